@@ -1,0 +1,78 @@
+#include "app/application.h"
+
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "search/file_helpers.h"
+#include "store/default_engines.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace kv {
+namespace {
+
+const QString kFirstStartKey = QStringLiteral("FirstStartDone");
+
+}  // namespace
+
+void ShowStoreMessageBox(const StoreMessage& message) {
+    QMessageBox box(message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
+                                                                     : QMessageBox::NoIcon,
+                    message.title, message.text, QMessageBox::Ok);
+    box.exec();
+}
+
+Application::Application(QObject* parent)
+    : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
+    settingsStore_.Attach();
+    store_.SetMessageSink(ShowStoreMessageBox);
+}
+
+Application::~Application() = default;
+
+void Application::SetMessageSink(EngineStore::MessageSink sink) {
+    store_.SetMessageSink(std::move(sink));
+}
+
+bool Application::TakeFirstStartMarker() {
+    QSettings config(UserConfigFile(), QSettings::IniFormat);
+    if (config.value(kFirstStartKey).toString() == QLatin1String("1")) return false;
+    config.setValue(kFirstStartKey, QStringLiteral("1"));
+    config.sync();
+    return true;
+}
+
+Application::StartResult Application::Main() {
+    instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultLockPath());
+    if (!instance_->TryAcquire()) return StartResult::AlreadyRunning;
+
+    dataFolder_ = kv::DataFolder();
+    storePath_ = StorePathIn(dataFolder_);
+    firstStart_ = TakeFirstStartMarker();
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!FileExists(storePath_)) CreateDefaultStore(store_, storePath_);
+    const bool opened = store_.OpenStore(storePath_);
+    QGuiApplication::restoreOverrideCursor();
+    if (!opened) {
+        storeClosed_ = true;
+        ExitProgram();
+        return StartResult::Failed;
+    }
+    storeClosed_ = false;
+    return StartResult::Running;
+}
+
+void Application::ExitProgram() {
+    if (exiting_) return;
+    exiting_ = true;
+    if (!storeClosed_) {
+        settingsStore_.SaveSettings();
+        store_.CloseStore();
+        EngineStore::CompactStore(storePath_);
+    }
+    emit ExitRequested(storeClosed_ ? 1 : 0);
+}
+
+}  // namespace kv

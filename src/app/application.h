@@ -1,0 +1,64 @@
+#pragma once
+
+#include "settings/settings_record.h"
+#include "settings/settings_store.h"
+#include "store/engine_store.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class SingleInstance;
+
+// Start-up and shutdown: one instance per user, the data folder and store, the first-start
+// marker, and the one way out, ExitProgram.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    enum class StartResult { Running, AlreadyRunning, Failed };
+
+    explicit Application(QObject* parent = nullptr);
+    ~Application() override;
+
+    // Where store messages go; the default shows a message box.
+    void SetMessageSink(EngineStore::MessageSink sink);
+
+    StartResult Main();
+    // Saves the settings, closes and compacts the store (unless opening it failed) and asks
+    // the event loop to end.
+    void ExitProgram();
+
+    bool Exiting() const { return exiting_; }
+    bool FirstStart() const { return firstStart_; }
+    bool StoreClosed() const { return storeClosed_; }
+    const QString& DataFolder() const { return dataFolder_; }
+    const QString& StorePath() const { return storePath_; }
+    EngineStore& Store() { return store_; }
+    SettingsRecord& Settings() { return settings_; }
+    SettingsStore& SettingsPersistence() { return settingsStore_; }
+
+signals:
+    void ExitRequested(int exitCode);
+
+private:
+    bool TakeFirstStartMarker();
+
+    std::unique_ptr<SingleInstance> instance_;
+    EngineStore store_;
+    SettingsRecord settings_;
+    SettingsStore settingsStore_;
+    QString dataFolder_;
+    QString storePath_;
+    bool exiting_ = false;
+    bool firstStart_ = false;
+    bool storeClosed_ = false;
+};
+
+// Shows a store message the way the desktop expects it.
+void ShowStoreMessageBox(const StoreMessage& message);
+
+}  // namespace kv

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace kv {
+
+// Whether the program can reach its display. Qt ends the process with a terse fatal error when
+// it cannot connect; checking first lets the program explain what is missing.
+bool CheckDisplay(QString* problem);
+
+}  // namespace kv

@@ -1,0 +1,99 @@
+#include "settings/settings_store.h"
+
+#include "settings/ini_text.h"
+#include "store/engine_store.h"
+
+#include <QSettings>
+
+namespace kv {
+namespace {
+
+const QString kShowHelpKey = QStringLiteral("frmWebBrowserShowHelp");
+
+// Sections and keys in the order the text keeps them.
+struct NumberField {
+    const char* section;
+    const char* key;
+    int SettingsRecord::*number = nullptr;
+    bool SettingsRecord::*flag = nullptr;
+};
+
+constexpr NumberField kFields[] = {
+    {"Positions", "frmSearchPosition", &SettingsRecord::frmSearchPosition},
+    {"Positions", "frmSearchLeft", &SettingsRecord::frmSearchLeft},
+    {"Positions", "frmSearchTop", &SettingsRecord::frmSearchTop},
+    {"Metrics", "frmSearchWidth", &SettingsRecord::frmSearchWidth},
+    {"frmSearch", "Dockable", nullptr, &SettingsRecord::Dockable},
+    {"frmSearch", "frmSearchAutoPaste", nullptr, &SettingsRecord::frmSearchAutoPaste},
+    {"Metrics", "frmEnginesWidth", &SettingsRecord::frmEnginesWidth},
+    {"Metrics", "frmEnginesHeight", &SettingsRecord::frmEnginesHeight},
+    {"Hotkey", "Enabled", nullptr, &SettingsRecord::HotkeyEnabled},
+    {"Hotkey", "Modifiers", &SettingsRecord::HotkeyModifiers},
+    {"Hotkey", "VirtualKey", &SettingsRecord::HotkeyVirtualKey},
+};
+
+}  // namespace
+
+SettingsStore::SettingsStore(EngineStore& store, SettingsRecord& record, QString userConfigFile)
+    : store_(store), record_(record), userConfigFile_(std::move(userConfigFile)) {}
+
+void SettingsStore::Attach() {
+    store_.SetSettingsHooks([this] { LoadSettings(); }, [this] { SaveSettings(); });
+}
+
+QString SettingsStore::SettingsText(const SettingsRecord& record) {
+    IniText ini;
+    for (const NumberField& field : kFields) {
+        const int value = field.number ? record.*field.number : (record.*field.flag ? 1 : 0);
+        WriteIniNumber(ini, QLatin1String(field.section), QLatin1String(field.key), value);
+    }
+    return ini.Text();
+}
+
+void SettingsStore::ReadSettingsText(const QString& text, SettingsRecord& record) {
+    const IniText ini(text);
+    const SettingsRecord defaults;
+    for (const NumberField& field : kFields) {
+        const int fallback = field.number ? defaults.*field.number : (defaults.*field.flag ? 1 : 0);
+        const int value =
+            ReadIniNumber(ini, QLatin1String(field.section), QLatin1String(field.key), fallback);
+        if (field.number) {
+            record.*field.number = value;
+        } else {
+            record.*field.flag = value != 0;
+        }
+    }
+}
+
+void SettingsStore::LoadSettings() {
+    ReadSettingsText(store_.ReadSettingsText(), record_);
+    record_.frmWebBrowserShowHelp = ReadShowHelp();
+}
+
+bool SettingsStore::SaveSettings() {
+    WriteShowHelp(record_.frmWebBrowserShowHelp);
+    const QString text = SettingsText(record_);
+    // Dragging the search window saves on every move; an unchanged text costs no write.
+    if (text == store_.ReadSettingsText()) return true;
+    return store_.WriteSettingsText(text);
+}
+
+bool SettingsStore::ReadShowHelp() {
+    const QSettings config(userConfigFile_, QSettings::IniFormat);
+    const QString value = config.value(kShowHelpKey).toString();
+    // Only a value written exactly as we write it spares the next save its write.
+    storedShowHelp_.reset();
+    if (value == QLatin1String("1")) storedShowHelp_ = true;
+    if (value == QLatin1String("0")) storedShowHelp_ = false;
+    return value.isEmpty() || value == QLatin1String("1");
+}
+
+void SettingsStore::WriteShowHelp(bool value) {
+    if (storedShowHelp_ == value) return;
+    QSettings config(userConfigFile_, QSettings::IniFormat);
+    config.setValue(kShowHelpKey, value ? QStringLiteral("1") : QStringLiteral("0"));
+    config.sync();
+    if (config.status() == QSettings::NoError) storedShowHelp_ = value;
+}
+
+}  // namespace kv

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/store_error.h"
+#include "store/table_schema.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace kv {
+
+// A cursor over one table with the record-navigation words the program is written in:
+// FindFirst/NoMatch, MoveFirst/MoveNext/IsEOF, AddNew/Edit/Update, Delete, fields by name.
+// The table's rows are held in memory in table order; every write goes to the database
+// first and reaches the cached row only when the database accepted it.
+class Recordset {
+public:
+    Recordset(sqlite3* db, const TableSchema& table);
+
+    // (Re)reads every row; false with LastError() when the table cannot be read.
+    bool Requery();
+
+    // Positions on the first row meeting `criteria` ("ID=12", "Order>2 AND Order<5").
+    // Returns false and sets NoMatch() when no row does or the criteria are not valid.
+    bool FindFirst(const QString& criteria);
+    bool NoMatch() const { return noMatch_; }
+
+    bool MoveFirst();
+    bool MoveNext();
+    bool IsEOF() const;
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+
+    // The current row's field: Long fields as int, Boolean as bool, text as QString, and a
+    // null QVariant for a field never written, for an unknown field or without a current row.
+    QVariant Value(const QString& field) const;
+    // Sets a field of the row being added or edited.
+    bool SetValue(const QString& field, const QVariant& value);
+
+    // Starts a new row. Its ID is known at once, as the database will assign it.
+    bool AddNew();
+    bool Edit();
+    // Writes the row begun with AddNew or Edit; false with LastError() when refused.
+    bool Update();
+    void CancelUpdate();
+    bool Delete();
+
+    const StoreError& LastError() const { return error_; }
+
+private:
+    struct Row {
+        qint64 rowid = 0;
+        std::vector<QVariant> values;
+        std::vector<std::optional<qint64>> numbers;  // Long and Boolean fields, for searching
+    };
+    enum class EditMode { None, Adding, Editing };
+
+    Row MakeRow(qint64 rowid, std::vector<QVariant> values) const;
+    bool Fail(int code, const QString& description);
+    bool FailFromDb();
+    bool HasCurrent() const;
+    std::optional<qint64> NextAutoIncrementValue();
+    bool InsertBuffer();
+    bool UpdateBuffer();
+
+    sqlite3* db_;
+    const TableSchema& table_;
+    std::vector<Row> rows_;
+    qsizetype current_ = -1;  // index into rows_; rows_.size() is end of file
+    bool currentDeleted_ = false;
+    bool noMatch_ = false;
+    EditMode mode_ = EditMode::None;
+    std::vector<QVariant> buffer_;
+    std::vector<bool> changed_;
+    StoreError error_;
+};
+
+}  // namespace kv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace kv {
+
+// What the store needs to know of one table's fields to read, write and search it.
+struct FieldSchema {
+    enum class Kind { Long, Boolean, Text, Memo };
+    QString name;
+    Kind kind = Kind::Memo;
+    bool autoIncrement = false;
+};
+
+struct TableSchema {
+    QString name;
+    std::vector<FieldSchema> fields;
+
+    int FieldIndex(const QString& fieldName) const;
+};
+
+// Definitions: ID, Name, Data, DataX, Data1, Data2, PostMethod, Order, Icon.
+const TableSchema& DefinitionsTable();
+// Settings: Version, INI, Data.
+const TableSchema& SettingsTable();
+
+// The longest text a Text field holds.
+inline constexpr int kTextFieldSize = 255;
+
+}  // namespace kv

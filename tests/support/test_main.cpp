@@ -1,0 +1,19 @@
+#include "support/temp_home.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// One QApplication for the whole test binary; without a display the tests run offscreen.
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    kvtest::InstallTempHomePerTest();
+    return RUN_ALL_TESTS();
+}
