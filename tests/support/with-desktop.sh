@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# with-desktop.sh <command...>
+#
+# Runs the command inside a throw-away desktop session: Xvfb on a free display, openbox, a tray
+# host (trayer) and a compositor (picom or xcompmgr). Everything started here is stopped again
+# when the script ends, whatever way it ends. Exits with the command's exit code.
+set -u
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 <command...>" >&2
+    exit 2
+fi
+
+work_dir="$(mktemp -d "${TMPDIR:-/tmp}/kv-desktop.XXXXXX")" || exit 1
+started_pids=()
+
+stop_session() {
+    local i pid
+    # Stop in reverse order of starting, so the X server goes last.
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        pid="${started_pids[i]}"
+        kill -TERM "$pid" 2>/dev/null
+    done
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        pid="${started_pids[i]}"
+        # Bounded wait; whatever ignores TERM gets KILL.
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work_dir"
+}
+trap stop_session EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "with-desktop: $*" >&2
+    exit 1
+}
+
+# wait_until <tenths of a second> <command...>: polls the command until it succeeds.
+wait_until() {
+    local tries="$1"
+    shift
+    for _ in $(seq 1 "$tries"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The X server picks a free display number itself and writes it to the given descriptor once
+# it accepts connections.
+display_file="$work_dir/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$display_file" \
+    >"$work_dir/xvfb.log" 2>&1 &
+started_pids+=("$!")
+
+have_display_number() { grep -qE '^[0-9]+$' "$display_file"; }
+if ! wait_until 100 have_display_number; then
+    cat "$work_dir/xvfb.log" >&2
+    fail "Xvfb did not start"
+fi
+DISPLAY=":$(head -n 1 "$display_file")"
+export DISPLAY
+export DBUS_SESSION_BUS_ADDRESS="disabled:"
+export QT_QPA_PLATFORM="xcb"
+
+# Without this the server itself takes Ctrl+Alt+F1..F12 (console switching) and other keys.
+if command -v setxkbmap >/dev/null 2>&1; then
+    setxkbmap -option srvrkeys:none >/dev/null 2>&1 || true
+fi
+
+if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+    started_pids+=("$!")
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+    wait_until 100 wm_running || echo "with-desktop: openbox did not come up" >&2
+else
+    echo "with-desktop: openbox not found; running without a window manager" >&2
+fi
+
+# selection_owned <name>: whether some client owns the X selection of that name.
+selection_owned() {
+    "$python" - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(2)
+owner = x.XGetSelectionOwner(d, x.XInternAtom(d, sys.argv[1].encode(), 0))
+x.XCloseDisplay(d)
+sys.exit(0 if owner else 1)
+EOF
+}
+python="$(command -v /usr/bin/python3 || command -v python3)"
+have_python=0
+[ -n "$python" ] && have_python=1
+trayer_panel_mapped() { xdotool search --onlyvisible --classname trayer; }
+
+if command -v trayer >/dev/null 2>&1; then
+    trayer --edge top --align right --widthtype request --height 24 --transparent false \
+        >"$work_dir/trayer.log" 2>&1 &
+    started_pids+=("$!")
+    if [ "$have_python" = 1 ]; then
+        wait_until 100 selection_owned _NET_SYSTEM_TRAY_S0 ||
+            echo "with-desktop: no tray host appeared" >&2
+    else
+        wait_until 100 trayer_panel_mapped || echo "with-desktop: trayer did not come up" >&2
+    fi
+else
+    echo "with-desktop: trayer not found; running without a tray host" >&2
+fi
+
+compositor_started=1
+if command -v picom >/dev/null 2>&1; then
+    picom --backend xrender --config /dev/null >"$work_dir/picom.log" 2>&1 &
+    started_pids+=("$!")
+elif command -v xcompmgr >/dev/null 2>&1; then
+    xcompmgr >"$work_dir/xcompmgr.log" 2>&1 &
+    started_pids+=("$!")
+else
+    compositor_started=0
+    echo "with-desktop: no compositor found; window opacity will not show" >&2
+fi
+if [ "$compositor_started" = 1 ]; then
+    if [ "$have_python" = 1 ]; then
+        wait_until 100 selection_owned _NET_WM_CM_S0 ||
+            echo "with-desktop: no compositor came up" >&2
+    else
+        sleep 0.5
+    fi
+fi
+
+"$@" &
+command_pid=$!
+started_pids+=("$command_pid")
+wait "$command_pid"
+status=$?
+exit "$status"
