@@ -23,9 +23,12 @@ int main(int argc, char** argv) {
                      &kv::Application::ExitProgram);
 
     switch (app.Main()) {
-        case kv::Application::StartResult::AlreadyRunning: return 0;
-        case kv::Application::StartResult::Failed: return 1;
-        case kv::Application::StartResult::Running: break;
+        case kv::Application::StartResult::AlreadyRunning:
+            return 0;
+        case kv::Application::StartResult::Failed:
+            return 1;
+        case kv::Application::StartResult::Running:
+            break;
     }
     return QApplication::exec();
 }

@@ -14,7 +14,9 @@ QString DataFolder() {
     return base + QStringLiteral("Korvalen/");
 }
 
-QString StorePathIn(const QString& dataFolder) { return dataFolder + QStringLiteral("Data.kvd"); }
+QString StorePathIn(const QString& dataFolder) {
+    return dataFolder + QStringLiteral("Data.kvd");
+}
 
 QString UserConfigFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -10,7 +10,9 @@ SingleInstance::SingleInstance(const QString& lockPath)
     lock_->setStaleLockTime(0);
 }
 
-bool SingleInstance::TryAcquire() { return lock_->tryLock(0); }
+bool SingleInstance::TryAcquire() {
+    return lock_->tryLock(0);
+}
 
 QString SingleInstance::DefaultLockPath() {
     return RuntimeFolder() + QStringLiteral("/Korvalen.lock");

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace kv {
 
@@ -21,14 +21,18 @@ QString NewTempFileNameIn(const QString& folder, const QString& suffix) {
     return QFile::decodeName(pattern);
 }
 
-QString NewTempFileName() { return NewTempFileNameIn(QDir::tempPath(), QStringLiteral(".tmp")); }
+QString NewTempFileName() {
+    return NewTempFileNameIn(QDir::tempPath(), QStringLiteral(".tmp"));
+}
 
 void DeleteFile(const QString& path) {
     const QString bare = StripQuotes(path);
     if (!bare.isEmpty()) QFile::remove(bare);
 }
 
-bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool FileExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
 
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

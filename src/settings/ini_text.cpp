@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMaxValueLength = 255;
 
-bool IsSectionLine(const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); }
+bool IsSectionLine(const QString& line) {
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
 
 QString SectionName(const QString& line) {
     const QString trimmed = line.trimmed();
@@ -55,7 +57,8 @@ QString IniText::ReadString(const QString& section, const QString& key,
     if (keyLine < 0) return defaultValue.left(kMaxValueLength);
     const QString& line = lines_[keyLine];
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
         value.back() == value.front()) {
         value = value.mid(1, value.size() - 2);
     }
@@ -98,7 +101,8 @@ qint32 ParseIniNumber(const QString& value) {
     const double number = match.captured(1).toDouble(&ok);
     if (!ok || !std::isfinite(number)) return 0;
     const double rounded = std::nearbyint(number);  // the default rounding mode: half to even
-    if (rounded < std::numeric_limits<qint32>::min() || rounded > std::numeric_limits<qint32>::max()) {
+    if (rounded < std::numeric_limits<qint32>::min() ||
+        rounded > std::numeric_limits<qint32>::max()) {
         return 0;
     }
     return static_cast<qint32>(rounded);

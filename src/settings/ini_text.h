@@ -14,7 +14,8 @@ public:
     explicit IniText(const QString& text);
 
     // The value, or `defaultValue` when the section or key is missing.
-    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultValue) const;
     // Replaces the key's value in place, or adds the key at the end of its section (and the
     // section at the end of the text).
     void WriteString(const QString& section, const QString& key, const QString& value);

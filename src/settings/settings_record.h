@@ -5,7 +5,8 @@ namespace kv {
 // The program-wide settings. Windows read and assign the fields directly and then call
 // SettingsStore::SaveSettings.
 struct SettingsRecord {
-    int frmSearchPosition = 1;  // 0 centre, 1 right-bottom, 2 left-bottom, 3 right-top, 4 left-top, 5 custom
+    int frmSearchPosition =
+        1;  // 0 centre, 1 right-bottom, 2 left-bottom, 3 right-top, 4 left-top, 5 custom
     int frmSearchLeft = 0;
     int frmSearchTop = 0;
     int frmSearchWidth = 225;

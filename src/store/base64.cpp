@@ -53,7 +53,8 @@ QByteArray Base64Decode(const QByteArray& text) {
         }
         // Each "=" drops one byte of its group; a group of three or four "=" gives none.
         const int keep = padding >= 3 ? 0 : 3 - padding;
-        for (int k = 0; k < keep; ++k) out.append(static_cast<char>((value >> (16 - 8 * k)) & 0xFF));
+        for (int k = 0; k < keep; ++k)
+            out.append(static_cast<char>((value >> (16 - 8 * k)) & 0xFF));
     }
     return out;
 }

@@ -68,8 +68,8 @@ QByteArray LetterTileBmp(quint32 rgb, QChar letter) {
             // of white around the tile's rounded corners.
             const bool corner = (x == 0 || x == kSize - 1) && (y == 0 || y == kSize - 1);
             const int gx = x - 3, gy = y - 1;
-            const bool ink = gx >= 0 && gx < 10 && gy >= 0 && gy < 14 &&
-                             GlyphPixel(letter, gx / 2, gy / 2);
+            const bool ink =
+                gx >= 0 && gx < 10 && gy >= 0 && gy < 14 && GlyphPixel(letter, gx / 2, gy / 2);
             const int offset = kPixelOffset + (kSize - 1 - y) * kRowBytes + x * 3;  // bottom-up
             if (corner || ink) {
                 bmp[offset] = bmp[offset + 1] = bmp[offset + 2] = static_cast<char>(0xFF);

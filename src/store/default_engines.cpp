@@ -21,7 +21,8 @@ QString FormData(const QString& formName, const QString& inputName, const QStrin
     cData bag;
     if (!selectName.isEmpty()) {
         bag.SetData(QStringLiteral("Count"), QStringLiteral("1"));
-        bag.SetData(QStringLiteral("1"), FieldRecord(QStringLiteral("select"), selectName, selectValue));
+        bag.SetData(QStringLiteral("1"),
+                    FieldRecord(QStringLiteral("select"), selectName, selectValue));
     }
     bag.SetData(QStringLiteral("FormName"), formName);
     bag.SetData(QStringLiteral("InputName"), inputName);
@@ -42,7 +43,8 @@ QString AllmusicPage() {
                "value=\"amg\"><input name=\"sql\" type=\"hidden\" value=\"%1\"><input "
                "name=\"opt1\" type=\"hidden\" value=\"1 \"><noscript><input type=\"submit\" "
                "style=\"text-align: center\" align=\"center\" id=\"submit\" "
-               "value=\"Search\"></noscr") .arg(kPlaceholder) +
+               "value=\"Search\"></noscr")
+               .arg(kPlaceholder) +
            QStringLiteral("ipt></form></body></html>");
 }
 
@@ -52,20 +54,23 @@ std::vector<DefaultEngine> DefaultEngines() {
     const QString p = kPlaceholder;
     return {
         {QStringLiteral("Google"), QStringLiteral("http://www.google.com/search?hl=en&q=") + p,
-         FormData(QStringLiteral("f"), QStringLiteral("q"), QStringLiteral("http://www.google.com/")),
+         FormData(QStringLiteral("f"), QStringLiteral("q"),
+                  QStringLiteral("http://www.google.com/")),
          false, Icon(0x4285F4, 'G'), 1},
         {QStringLiteral("Yahoo"),
          QStringLiteral("http://www.yahoo.com/r/sx/*-http://search.yahoo.com/search?p=") + p +
              QStringLiteral("&fr=yfp-t-500&toggle=1&cop=&ei=UTF-8"),
-         FormData(QStringLiteral("sf1"), QStringLiteral("p"), QStringLiteral("http://www.yahoo.com/")),
+         FormData(QStringLiteral("sf1"), QStringLiteral("p"),
+                  QStringLiteral("http://www.yahoo.com/")),
          false, Icon(0x6001D2, 'Y'), 2},
         {QStringLiteral("MSN"),
          QStringLiteral("http://search.msn.com/results.aspx?q=") + p + QStringLiteral("&FORM=MSNH"),
          FormData(QString(), QStringLiteral("q"), QStringLiteral("http://www.msn.com/")), false,
          Icon(0x00A4EF, 'M'), 3},
         {QStringLiteral("eBay"),
-         QStringLiteral("http://search.ebay.com/search/search.dll?cgiurl=http%3A%2F%2Flistings.ebay."
-                        "com%2Fws%2F&fkr=1&from=R8&satitle=") +
+         QStringLiteral(
+             "http://search.ebay.com/search/search.dll?cgiurl=http%3A%2F%2Flistings.ebay."
+             "com%2Fws%2F&fkr=1&from=R8&satitle=") +
              p + QStringLiteral("&category0="),
          FormData(QStringLiteral("searchform"), QStringLiteral("satitle"),
                   QStringLiteral("http://www.ebay.com/"), QStringLiteral("category0"), QString()),
@@ -84,7 +89,8 @@ std::vector<DefaultEngine> DefaultEngines() {
          FormData(QString(), QStringLiteral("search"), QStringLiteral("http://www.wikipedia.org/"),
                   QStringLiteral("language"), QStringLiteral("en")),
          false, Icon(0x555555, 'W'), 6},
-        {QStringLiteral("YouTube"), QStringLiteral("http://www.youtube.com/results?search_query=") + p,
+        {QStringLiteral("YouTube"),
+         QStringLiteral("http://www.youtube.com/results?search_query=") + p,
          FormData(QStringLiteral("searchForm"), QStringLiteral("search_query"),
                   QStringLiteral("http://www.youtube.com/")),
          false, Icon(0xFF0000, 'Y'), 7},

@@ -9,9 +9,9 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 
 namespace kv {
 namespace {
@@ -49,6 +49,13 @@ QString ErrorText(const char* headline, const StoreError& error) {
         .arg(error.description);
 }
 
+// SQLite reads an unknown "name" as a string literal unless told not to; a damaged table
+// must fail to read instead.
+void UseStrictQuoting(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
 // Old journal files beside a replaced store would otherwise be applied to the new file.
 void RemoveJournals(const QString& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(path + suffix);
@@ -74,7 +81,9 @@ QString OpenFailedText(const StoreError& error) {
 
 EngineStore::EngineStore() = default;
 
-EngineStore::~EngineStore() { CloseHandles(); }
+EngineStore::~EngineStore() {
+    CloseHandles();
+}
 
 void EngineStore::SetSettingsHooks(std::function<void()> load, std::function<void()> save) {
     loadSettings_ = std::move(load);
@@ -101,6 +110,7 @@ bool EngineStore::CreateStore(const QString& path) {
     int rc = sqlite3_open_v2(QFile::encodeName(bare).constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
+        UseStrictQuoting(db);
         char* message = nullptr;
         rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
         sqlite3_free(message);
@@ -121,13 +131,14 @@ bool EngineStore::OpenStore(const QString& path) {
 
     // Opened without SQLITE_OPEN_CREATE and checked before any write: a file that is not a
     // store is reported and left exactly as it was.
-    int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     StoreError error;
     if (rc != SQLITE_OK) {
         error = ErrorOf(db_, rc);
     } else {
         sqlite3_extended_result_codes(db_, 1);
+        UseStrictQuoting(db_);
         definitions_ = std::make_unique<Recordset>(db_, DefinitionsTable());
         settings_ = std::make_unique<Recordset>(db_, SettingsTable());
         if (!definitions_->Requery()) {
@@ -160,7 +171,11 @@ void EngineStore::CloseStore() {
 void EngineStore::CloseHandles() {
     definitions_.reset();
     settings_.reset();
-    if (db_ != nullptr) sqlite3_close_v2(db_);
+    if (db_ == nullptr) return;
+    // Back to a rollback journal: the closed store is one self-contained file that can be
+    // copied, compacted or replaced without a log beside it.
+    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
@@ -173,8 +188,8 @@ bool EngineStore::CompactStore(const QString& path) {
     if (temp.isEmpty()) return false;
 
     sqlite3* db = nullptr;
-    bool compacted = sqlite3_open_v2(QFile::encodeName(bare).constData(), &db,
-                                     SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    bool compacted = sqlite3_open_v2(QFile::encodeName(bare).constData(), &db, SQLITE_OPEN_READONLY,
+                                     nullptr) == SQLITE_OK;
     if (compacted) {
         SqliteStatement vacuum(db, QStringLiteral("VACUUM INTO ?1"));
         vacuum.Bind(1, temp);
@@ -182,11 +197,11 @@ bool EngineStore::CompactStore(const QString& path) {
     }
     sqlite3_close_v2(db);
 
-    // Closing checkpointed the log into the store; a log still there means the store is in
-    // use or damaged, and replacing the file under it would lose data.
-    compacted = compacted && !QFileInfo::exists(bare + QStringLiteral("-wal")) && SyncFile(temp) &&
-                std::rename(QFile::encodeName(temp).constData(),
-                            QFile::encodeName(bare).constData()) == 0;
+    // A log beside the store means it is still open or was not closed cleanly; replacing the
+    // file under it would lose what the log holds.
+    compacted =
+        compacted && !QFileInfo::exists(bare + QStringLiteral("-wal")) && SyncFile(temp) &&
+        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(bare).constData()) == 0;
     if (!compacted) {
         QFile::remove(temp);
         return false;

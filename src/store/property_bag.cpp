@@ -95,7 +95,9 @@ void cData::Data(const QString& text) {
     pairs_ = std::move(pairs);
 }
 
-QString EncodeFormData(const cData& bag) { return Base64EncodeText(bag.Data()); }
+QString EncodeFormData(const cData& bag) {
+    return Base64EncodeText(bag.Data());
+}
 
 cData DecodeFormData(const QString& storedText) {
     cData bag;

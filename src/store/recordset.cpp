@@ -24,9 +24,12 @@ QString QuotedFieldList(const TableSchema& table) {
 QVariant Normalise(const FieldSchema& field, const QVariant& value) {
     if (value.isNull()) return {};
     switch (field.kind) {
-        case FieldSchema::Kind::Long: return static_cast<int>(value.toLongLong());
-        case FieldSchema::Kind::Boolean: return value.toLongLong() != 0 || value.toBool();
-        default: return value.toString();
+        case FieldSchema::Kind::Long:
+            return static_cast<int>(value.toLongLong());
+        case FieldSchema::Kind::Boolean:
+            return value.toLongLong() != 0 || value.toBool();
+        default:
+            return value.toString();
     }
 }
 
@@ -117,7 +120,9 @@ bool Recordset::MoveNext() {
     return true;
 }
 
-bool Recordset::IsEOF() const { return current_ >= static_cast<qsizetype>(rows_.size()); }
+bool Recordset::IsEOF() const {
+    return current_ >= static_cast<qsizetype>(rows_.size());
+}
 
 bool Recordset::HasCurrent() const {
     return !currentDeleted_ && current_ >= 0 && current_ < static_cast<qsizetype>(rows_.size());
@@ -134,7 +139,8 @@ QVariant Recordset::Value(const QString& field) const {
 bool Recordset::SetValue(const QString& field, const QVariant& value) {
     const int index = table_.FieldIndex(field);
     if (index < 0) return Fail(SQLITE_ERROR, QStringLiteral("Unknown field: ") + field);
-    if (mode_ == EditMode::None) return Fail(SQLITE_MISUSE, QStringLiteral("Not editing a record."));
+    if (mode_ == EditMode::None)
+        return Fail(SQLITE_MISUSE, QStringLiteral("Not editing a record."));
     if (table_.fields[index].autoIncrement) {
         return Fail(SQLITE_READONLY, QStringLiteral("The field %1 cannot be changed.").arg(field));
     }
@@ -146,10 +152,11 @@ bool Recordset::SetValue(const QString& field, const QVariant& value) {
 std::optional<qint64> Recordset::NextAutoIncrementValue() {
     // The value SQLite's AUTOINCREMENT will assign: above both the highest ID ever used and
     // the highest present. Reading it here lets callers see a new row's ID before Update.
-    SqliteStatement query(db_, QStringLiteral("SELECT max(COALESCE((SELECT seq FROM sqlite_sequence "
-                                              "WHERE name=?1),0),COALESCE((SELECT max(rowid) "
-                                              "FROM %1),0))+1")
-                                   .arg(QuoteIdentifier(table_.name)));
+    SqliteStatement query(db_,
+                          QStringLiteral("SELECT max(COALESCE((SELECT seq FROM sqlite_sequence "
+                                         "WHERE name=?1),0),COALESCE((SELECT max(rowid) "
+                                         "FROM %1),0))+1")
+                              .arg(QuoteIdentifier(table_.name)));
     if (!query.IsValid()) return std::nullopt;
     query.Bind(1, table_.name);
     if (query.Step() != SQLITE_ROW) return std::nullopt;
@@ -183,7 +190,9 @@ bool Recordset::Edit() {
     return true;
 }
 
-void Recordset::CancelUpdate() { mode_ = EditMode::None; }
+void Recordset::CancelUpdate() {
+    mode_ = EditMode::None;
+}
 
 bool Recordset::InsertBuffer() {
     QStringList names, marks;
@@ -191,9 +200,9 @@ bool Recordset::InsertBuffer() {
         names << QuoteIdentifier(table_.fields[i].name);
         marks << QStringLiteral("?%1").arg(i + 1);
     }
-    SqliteStatement insert(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(QuoteIdentifier(table_.name), names.join(','),
-                                         marks.join(',')));
+    SqliteStatement insert(
+        db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(QuoteIdentifier(table_.name), names.join(','), marks.join(',')));
     if (!insert.IsValid()) return FailFromDb();
     for (size_t i = 0; i < buffer_.size(); ++i) insert.Bind(static_cast<int>(i) + 1, buffer_[i]);
     if (insert.Step() != SQLITE_DONE) return FailFromDb();
@@ -208,7 +217,8 @@ bool Recordset::UpdateBuffer() {
     QStringList assignments;
     for (size_t i = 0; i < table_.fields.size(); ++i) {
         if (changed_[i]) {
-            assignments << QStringLiteral("%1=?%2").arg(QuoteIdentifier(table_.fields[i].name)).arg(i + 1);
+            assignments
+                << QStringLiteral("%1=?%2").arg(QuoteIdentifier(table_.fields[i].name)).arg(i + 1);
         }
     }
     if (!assignments.isEmpty()) {
@@ -229,14 +239,14 @@ bool Recordset::UpdateBuffer() {
 
 bool Recordset::Update() {
     error_ = {};
-    if (mode_ == EditMode::None) return Fail(SQLITE_MISUSE, QStringLiteral("Not editing a record."));
+    if (mode_ == EditMode::None)
+        return Fail(SQLITE_MISUSE, QStringLiteral("Not editing a record."));
     for (size_t i = 0; i < table_.fields.size(); ++i) {
         if (table_.fields[i].kind == FieldSchema::Kind::Text && changed_[i] &&
             buffer_[i].toString().size() > kTextFieldSize) {
-            return Fail(SQLITE_TOOBIG,
-                        QStringLiteral("The field %1 holds at most %2 characters.")
-                            .arg(table_.fields[i].name)
-                            .arg(kTextFieldSize));
+            return Fail(SQLITE_TOOBIG, QStringLiteral("The field %1 holds at most %2 characters.")
+                                           .arg(table_.fields[i].name)
+                                           .arg(kTextFieldSize));
         }
     }
     const bool written = mode_ == EditMode::Adding ? InsertBuffer() : UpdateBuffer();

@@ -11,7 +11,9 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) {
     }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(stmt_);
+}
 
 void SqliteStatement::Bind(int index, const QVariant& value) {
     if (value.isNull()) {
@@ -27,12 +29,16 @@ void SqliteStatement::Bind(int index, const QVariant& value) {
     }
 }
 
-int SqliteStatement::Step() { return sqlite3_step(stmt_); }
+int SqliteStatement::Step() {
+    return sqlite3_step(stmt_);
+}
 
 QVariant SqliteStatement::Column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt_, index));
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt_, index));
         default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
             return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index));
@@ -40,7 +46,9 @@ QVariant SqliteStatement::Column(int index) const {
     }
 }
 
-qint64 SqliteStatement::ColumnInt64(int index) const { return sqlite3_column_int64(stmt_, index); }
+qint64 SqliteStatement::ColumnInt64(int index) const {
+    return sqlite3_column_int64(stmt_, index);
+}
 
 QString QuoteIdentifier(const QString& name) {
     QString quoted = name;

@@ -28,8 +28,8 @@ TempHome::TempHome() : dir_(QDir::tempPath() + "/kvtest-XXXXXX") {
     for (const QString& sub : {DataHome(), ConfigHome(), ConfigDirs(), RuntimeDir(), TempDir()}) {
         QDir().mkpath(sub);
     }
-    QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+    QFile::setPermissions(RuntimeDir(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetEnv("HOME", Root());
     SetEnv("XDG_DATA_HOME", DataHome());
     SetEnv("XDG_CONFIG_HOME", ConfigHome());

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Korvalen needs to build, run and test. Safe to run again:
+# it only calls apt when something is missing.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config clang-format
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+    libsqlite3-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev
+    xdg-utils
+)
+TEST_PACKAGES=(
+    libgtest-dev libbenchmark-dev
+    xvfb openbox trayer picom xdotool xclip x11-utils x11-xserver-utils imagemagick
+    chromium fonts-dejavu-core
+)
+
+wanted=("${BUILD_PACKAGES[@]}")
+if [[ "${1:-}" == "--test" ]]; then wanted+=("${TEST_PACKAGES[@]}"); fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -q
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
