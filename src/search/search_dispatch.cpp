@@ -1,0 +1,113 @@
+#include "search/search_dispatch.h"
+
+#include "platform/browser_launcher.h"
+#include "search/file_helpers.h"
+
+#include <QDir>
+#include <QTimer>
+
+namespace kv {
+
+QString PercentEncode(const QString& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QString result;
+    result.reserve(bytes.size() * 3);
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        result += QLatin1Char('%');
+        result += QLatin1Char(digits[value >> 4]);
+        result += QLatin1Char(digits[value & 0x0F]);
+    }
+    return result;
+}
+
+QString HtmlEscape(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+            case '&':
+                result += QStringLiteral("&amp;");
+                break;
+            case '<':
+                result += QStringLiteral("&lt;");
+                break;
+            case '>':
+                result += QStringLiteral("&gt;");
+                break;
+            case '"':
+                result += QStringLiteral("&quot;");
+                break;
+            case '\'':
+                result += QStringLiteral("&#39;");
+                break;
+            default:
+                result += c;
+                break;
+        }
+    }
+    return result;
+}
+
+SearchDispatcher::SearchDispatcher(BrowserLauncher& launcher, int deleteDelayMs, QObject* parent)
+    : QObject(parent), launcher_(launcher), deleteDelayMs_(deleteDelayMs) {}
+
+bool SearchDispatcher::OpenInBrowser(const QString& target, QString* error) {
+    QString reason;
+    if (launcher_.Open(target, &reason)) return true;
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
+bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QString& keywords,
+                                      bool postMethod, QString* error) {
+    const QString placeholder = QString::fromLatin1(kQueryPlaceholder);
+    QString filled = searchTemplate;
+    if (!postMethod) {
+        filled.replace(placeholder, PercentEncode(keywords), Qt::CaseSensitive);
+        return OpenInBrowser(filled, error);
+    }
+    // The page's form must hand the keywords over as typed, whatever characters they hold.
+    filled.replace(placeholder, HtmlEscape(keywords), Qt::CaseSensitive);
+    const QString page = WritePage(filled, error);
+    if (page.isEmpty()) return false;
+    if (!OpenInBrowser(page, error)) {
+        DeleteFile(page);
+        return false;
+    }
+    DeleteLater(page);
+    return true;
+}
+
+QString SearchDispatcher::WritePage(const QString& page, QString* error) {
+    // Created exclusively with a fresh name, so nobody can have placed a file there first.
+    const QString path = NewTempFileNameIn(QDir::tempPath(), QStringLiteral(".tmp.html"));
+    // The byte-order mark makes the browser read the page, and send its form, as UTF-8 even
+    // when the page names another character set.
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + page.toUtf8();
+    if (path.isEmpty() || !WriteBinaryFile(path, bytes)) {
+        if (!path.isEmpty()) DeleteFile(path);
+        if (error != nullptr) {
+            *error = QStringLiteral("Could not write the search page to the temporary folder %1.")
+                         .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        }
+        return {};
+    }
+    return path;
+}
+
+void SearchDispatcher::DeleteLater(const QString& path) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(deleteDelayMs_);
+    connect(timer, &QTimer::timeout, this, [this, timer, path] {
+        DeleteFile(path);
+        tmrDelete.removeOne(timer);
+        timer->deleteLater();
+    });
+    tmrDelete.append(timer);
+    timer->start();
+}
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace kv {
+
+class BrowserLauncher;
+
+// Stands in a search template wherever the keywords go.
+inline constexpr char kQueryPlaceholder[] = "%^#*)(!*@^$*";
+
+// Every UTF-8 byte of the text as "%XX" with upper-case digits, letters and digits included.
+QString PercentEncode(const QString& text);
+// The text with & < > " ' written as character references, safe inside an HTML attribute.
+QString HtmlEscape(const QString& text);
+
+// Turns a search template and keywords into a browser launch. A GET template is an address
+// that receives the percent-encoded keywords; a POST template is a page that submits its own
+// form on load: it is written to a temporary file with the keywords in it, the browser opens
+// that file, and the file is deleted a while later.
+class SearchDispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit SearchDispatcher(BrowserLauncher& launcher, int deleteDelayMs = 15000,
+                              QObject* parent = nullptr);
+
+    // False, with the reason in *error, when the page could not be written or the browser
+    // could not be started.
+    bool DispatchSearch(const QString& searchTemplate, const QString& keywords, bool postMethod,
+                        QString* error = nullptr);
+    bool OpenInBrowser(const QString& target, QString* error = nullptr);
+
+    // Temporary pages still waiting for their deletion.
+    int PendingPages() const { return static_cast<int>(tmrDelete.size()); }
+
+private:
+    QString WritePage(const QString& page, QString* error);
+    void DeleteLater(const QString& path);
+
+    BrowserLauncher& launcher_;
+    int deleteDelayMs_;
+    // One single-shot timer per POST search, deleting that search's page.
+    QList<QTimer*> tmrDelete;
+};
+
+}  // namespace kv

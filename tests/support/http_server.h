@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace kvtest {
+
+// A small HTTP/1.1 server on 127.0.0.1 that answers every request with 200 and a fixed HTML
+// body and records what it was sent. Requests larger than its limits are refused.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target;  // path and query as sent
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // The first header of that name (compared without case); empty when missing.
+        QByteArray Header(const QByteArray& name) const;
+    };
+
+    explicit LocalHttpServer(QObject* parent = nullptr);
+    ~LocalHttpServer() override;
+
+    bool IsListening() const { return server_.isListening(); }
+    // http://127.0.0.1:<port>
+    QUrl BaseUrl() const;
+    void SetResponseBody(const QByteArray& html) { responseBody_ = html; }
+    QList<Request> Requests() const { return requests_; }
+    // Pumps the event loop until at least n requests arrived or the time is up.
+    bool WaitForRequests(int n, int timeoutMs) const;
+
+private:
+    void Accept();
+    void ReadFrom(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+    QList<Request> requests_;
+    QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
+};
+
+}  // namespace kvtest
