@@ -52,8 +52,8 @@ FakeBrowser::FakeBrowser(const QString& execArguments)
     QString script = QString::fromUtf8(kScript);
     script.replace(QStringLiteral("dir=%1"), QStringLiteral("dir=") + ShellQuote(dir_));
     WriteFile(Script(), script.toUtf8());
-    QFile::setPermissions(Script(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(Script(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     WriteFile(DesktopFile(), QStringLiteral("[Desktop Entry]\n"
                                             "Type=Application\n"
                                             "Name=Test Browser\n"
@@ -73,7 +73,9 @@ QString FakeBrowser::DesktopFile() const {
     return TempHome::Current().DataHome() + "/applications/kvtest-browser.desktop";
 }
 
-QString FakeBrowser::Script() const { return dir_ + "/kvtest-browser.sh"; }
+QString FakeBrowser::Script() const {
+    return dir_ + "/kvtest-browser.sh";
+}
 
 QList<FakeBrowser::Entry> FakeBrowser::Entries() const {
     QList<Entry> entries;
