@@ -1,0 +1,7 @@
+#include "platform/global_hotkeys.h"
+
+namespace kv {
+
+GlobalHotkeys::~GlobalHotkeys() = default;
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+namespace kv {
+
+// System-wide key combinations, registered by an ID of the caller's choosing.
+// Modifiers are a bit set: 1 Alt, 2 Control, 4 Shift, 8 Win. Keys are Windows virtual-key
+// codes (48-57 digits, 65-90 letters, 112-123 F1-F12, 33-36 and 45 the navigation keys).
+class GlobalHotkeys : public QObject {
+    Q_OBJECT
+public:
+    enum Modifier { kAlt = 1, kControl = 2, kShift = 4, kWin = 8 };
+    static constexpr int kAllModifiers = kAlt | kControl | kShift | kWin;
+
+    using QObject::QObject;
+    ~GlobalHotkeys() override;
+
+    // False when the combination is taken (by another program or another ID), when the ID is
+    // already in use, or when the key cannot be registered at all (a key code of 0, say).
+    // A failed Grab holds nothing.
+    virtual bool Grab(int id, int modifiers, int virtualKey) = 0;
+    // False when the ID is not registered or the system refused.
+    virtual bool Ungrab(int id) = 0;
+
+signals:
+    void Pressed(int id);
+};
+
+}  // namespace kv

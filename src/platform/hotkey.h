@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+namespace kv {
+
+class GlobalHotkeys;
+
+// The program's hotkey control: registers combinations under IDs with the system backend
+// and reports presses, unless paused.
+class HotKey : public QObject {
+    Q_OBJECT
+public:
+    explicit HotKey(GlobalHotkeys& backend, QObject* parent = nullptr);
+
+    // True when the combination is now registered under the ID.
+    bool AddHotkey(int id, int modifiers, int virtualKey);
+    // True when the ID was registered and is now free.
+    bool DeleteHotkey(int id);
+    // Deletes the ID and, only when that worked, registers the new combination under it.
+    // False when either step failed (after a failed Add the ID is left unregistered).
+    bool UpdateHotkey(int id, int modifiers, int virtualKey);
+
+    // While paused, presses are swallowed without HotkeyPressed.
+    bool Pause() const { return pause_; }
+    void SetPause(bool pause) { pause_ = pause; }
+
+signals:
+    void HotkeyPressed(int id);
+
+private:
+    GlobalHotkeys& backend_;
+    bool pause_ = false;
+};
+
+}  // namespace kv
