@@ -1,0 +1,72 @@
+#include "platform/maker_addresses.h"
+
+#include "platform/paths.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrl>
+
+namespace kv {
+namespace {
+
+const QString kDefaultWebSite = QStringLiteral("https://www.ostrevane.example");
+const QString kDefaultSupportMail = QStringLiteral("support@ostrevane.example");
+
+QString ConfigValue(const char* key) {
+    const QSettings config(UserConfigFile(), QSettings::IniFormat);
+    return config.value(QLatin1String(key)).toString().trimmed();
+}
+
+// Only a plain web address may stand in for the maker's site: anything else (another scheme,
+// a local file, text with blanks) would have the browser open something we never meant.
+bool IsWebAddress(const QString& text) {
+    if (text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("\\s")))) return false;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A single mailbox; no "?", "&" or line breaks, so that "mailto:" + it cannot grow extra
+// headers or recipients.
+bool IsMailAddress(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[A-Za-z0-9.!#$%'*+/=^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return pattern.match(text).hasMatch();
+}
+
+QString WithoutTrailingSlashes(QString text) {
+    while (text.endsWith(QLatin1Char('/'))) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+QString MakerWebSite() {
+    const QString value = WithoutTrailingSlashes(ConfigValue(kMakerWebSiteKey));
+    return IsWebAddress(value) ? value : kDefaultWebSite;
+}
+
+QString SupportMail() {
+    const QString value = ConfigValue(kSupportMailKey);
+    return IsMailAddress(value) ? value : kDefaultSupportMail;
+}
+
+QString SupportMailLink() {
+    return QStringLiteral("mailto:") + SupportMail();
+}
+
+QString UpdatePage() {
+    QString product = QString::fromLatin1(kProductName);
+    product.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return MakerWebSite() + QStringLiteral("/update?prog=") + product + QStringLiteral("&ver=") +
+           QString::fromLatin1(kProductVersion);
+}
+
+QString ReportAddress() {
+    const QString value = ConfigValue(kReportAddressKey);
+    if (IsWebAddress(value)) return value;
+    return MakerWebSite() + QStringLiteral("/korvalen/report-site");
+}
+
+}  // namespace kv
