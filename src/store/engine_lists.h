@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/engine_icon_list.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+
+class EngineListView;
+class EngineStore;
+
+// Keeps the engine store, the engine icon list and the two on-screen engine lists in step.
+// The views are not owned; either may be absent (nullptr) until its window exists.
+class EngineLists {
+public:
+    explicit EngineLists(EngineStore& store);
+
+    EngineIconList& Icons() { return icons_; }
+    const EngineIconList& Icons() const { return icons_; }
+
+    // The search box's engine list.
+    void SetEngineListView(EngineListView* view) { engineList_ = view; }
+    EngineListView* EngineListViewPtr() const { return engineList_; }
+    // The search manager's list.
+    void SetManagerListView(EngineListView* view) { managerList_ = view; }
+    EngineListView* ManagerListViewPtr() const { return managerList_; }
+    // Run after an engine was added, so the search manager can update its buttons.
+    void SetRefreshButtons(std::function<void()> refresh) { refreshButtons_ = std::move(refresh); }
+
+    // Fills the engine icon list from the store's rows that have an icon, in table order. An
+    // empty store leaves the list as it is. An icon that cannot be read gives no image.
+    void LoadEngineIcons();
+
+    // nullptr detaches the engine icon list from both views; the list attaches it (or, while it
+    // holds no image, clears the search box's picture and detaches) and gives every engine with
+    // an icon its image again.
+    void BindEngineIcons(const EngineIconList* icons);
+
+    // Adds an engine row and its items at the end of both views; the first engine of the store
+    // becomes the search box's selection. Returns the new ID, or 0 when the store refused the
+    // row (the views and icons are then unchanged; the store's LastError tells why).
+    int AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
+                        bool postMethod, const QString& icon, int order);
+
+    // Changes an engine's row (its Order stays) and its items. An empty `icon` removes the
+    // engine's image from both views. False when no row has `id` or the store refused the
+    // change; nothing is changed then.
+    bool UpdateEngineRecord(int id, const QString& name, const QString& data1, const QString& data2,
+                            bool postMethod, const QString& icon);
+
+private:
+    void AttachTo(const EngineIconList* icons);
+    // Puts the picture of `icon` into the icon list under `key`, at `index` when it is given (1 to
+    // count + 1), else at the end. A blob that gives no picture adds nothing.
+    void PutIcon(const QString& key, const QString& icon, int index = 0);
+
+    EngineStore& store_;
+    EngineIconList icons_;
+    EngineListView* engineList_ = nullptr;
+    EngineListView* managerList_ = nullptr;
+    std::function<void()> refreshButtons_;
+};
+
+}  // namespace kv
