@@ -35,7 +35,8 @@ QVariant Normalise(const FieldSchema& field, const QVariant& value) {
 
 }  // namespace
 
-Recordset::Recordset(sqlite3* db, const TableSchema& table) : db_(db), table_(table) {}
+Recordset::Recordset(sqlite3* db, const TableSchema& table)
+    : db_(db), table_(table), fieldNames_(FieldNames(table)) {}
 
 bool Recordset::Fail(int code, const QString& description) {
     error_ = {code, description};
@@ -76,6 +77,7 @@ bool Recordset::Requery() {
     }
     if (rc != SQLITE_DONE) return FailFromDb();
     rows_ = std::move(rows);
+    RowsChanged();
     current_ = 0;
     currentDeleted_ = false;
     mode_ = EditMode::None;
@@ -84,25 +86,53 @@ bool Recordset::Requery() {
 
 bool Recordset::FindFirst(const QString& criteria) {
     noMatch_ = true;
-    const auto parsed = ParseCriteria(criteria, FieldNames(table_));
+    const auto parsed = ParseCriteria(criteria, fieldNames_);
     if (!parsed) return Fail(SQLITE_ERROR, QStringLiteral("Invalid search condition: ") + criteria);
+    const std::optional<size_t> found =
+        parsed->size() == 1 && parsed->front().op == Comparison::Op::Equal
+            ? FindEqual(parsed->front())
+            : FindByScan(*parsed);
+    if (!found) return false;
+    current_ = static_cast<qsizetype>(*found);
+    currentDeleted_ = false;
+    noMatch_ = false;
+    return true;
+}
+
+std::optional<size_t> Recordset::FindByScan(const Criteria& criteria) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
         bool holds = true;
-        for (const Comparison& comparison : *parsed) {
+        for (const Comparison& comparison : criteria) {
             const auto& number = rows_[i].numbers[comparison.field];
             if (!number || !comparison.Holds(*number)) {
                 holds = false;
                 break;
             }
         }
-        if (holds) {
-            current_ = static_cast<qsizetype>(i);
-            currentDeleted_ = false;
-            noMatch_ = false;
-            return true;
+        if (holds) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> Recordset::FindEqual(const Comparison& comparison) {
+    // Listings search once per Order value: an index of each value's first row, rebuilt
+    // after a write, keeps that linear instead of quadratic.
+    if (equalIndex_.size() != table_.fields.size()) equalIndex_.assign(table_.fields.size(), {});
+    auto& index = equalIndex_[comparison.field];
+    if (!index) {
+        index.emplace();
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (const auto& number = rows_[i].numbers[comparison.field])
+                index->try_emplace(*number, i);
         }
     }
-    return false;
+    const auto it = index->find(comparison.value);
+    if (it == index->end()) return std::nullopt;
+    return it->second;
+}
+
+void Recordset::RowsChanged() {
+    equalIndex_.clear();
 }
 
 bool Recordset::MoveFirst() {
@@ -207,6 +237,7 @@ bool Recordset::InsertBuffer() {
     for (size_t i = 0; i < buffer_.size(); ++i) insert.Bind(static_cast<int>(i) + 1, buffer_[i]);
     if (insert.Step() != SQLITE_DONE) return FailFromDb();
     rows_.push_back(MakeRow(sqlite3_last_insert_rowid(db_), buffer_));
+    RowsChanged();
     // The current row stays where it was, as after an added record; an empty table's
     // end-of-file position moves past the new row.
     if (current_ == static_cast<qsizetype>(rows_.size()) - 1) ++current_;
@@ -234,6 +265,7 @@ bool Recordset::UpdateBuffer() {
         if (update.Step() != SQLITE_DONE) return FailFromDb();
     }
     rows_[current_] = MakeRow(rows_[current_].rowid, buffer_);
+    RowsChanged();
     return true;
 }
 
@@ -263,6 +295,7 @@ bool Recordset::Delete() {
     remove.Bind(1, rows_[current_].rowid);
     if (remove.Step() != SQLITE_DONE) return FailFromDb();
     rows_.erase(rows_.begin() + current_);
+    RowsChanged();
     currentDeleted_ = true;
     return true;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "store/criteria.h"
 #include "store/store_error.h"
 #include "store/table_schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -64,10 +67,14 @@ private:
     bool HasCurrent() const;
     std::optional<qint64> NextAutoIncrementValue();
     bool InsertBuffer();
+    std::optional<size_t> FindByScan(const Criteria& criteria) const;
+    std::optional<size_t> FindEqual(const Comparison& comparison);
+    void RowsChanged();
     bool UpdateBuffer();
 
     sqlite3* db_;
     const TableSchema& table_;
+    QStringList fieldNames_;
     std::vector<Row> rows_;
     qsizetype current_ = -1;  // index into rows_; rows_.size() is end of file
     bool currentDeleted_ = false;
@@ -76,6 +83,7 @@ private:
     std::vector<QVariant> buffer_;
     std::vector<bool> changed_;
     StoreError error_;
+    std::vector<std::optional<std::unordered_map<qint64, size_t>>> equalIndex_;
 };
 
 }  // namespace kv

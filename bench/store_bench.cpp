@@ -1,0 +1,99 @@
+// Store and settings figures behind docs/performance.md. Build with
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
+//   -DKV_BUILD_TESTS=OFF cmake --build build-bench --target bench
+#include "settings/settings_store.h"
+#include "store/default_engines.h"
+#include "store/engine_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kEngines = 1000;
+
+// A store of 1,000 engines whose Orders have gaps (1, 3, 5, ...), as removals leave them.
+struct StoreFixture {
+    QTemporaryDir dir;
+    kv::EngineStore store;
+    kv::SettingsRecord record;
+    kv::SettingsStore settings{store, record, dir.filePath("Korvalen.conf")};
+
+    StoreFixture() {
+        settings.Attach();
+        const QString path = dir.filePath("Data.kvd");
+        store.CreateStore(path);
+        store.OpenStore(path);
+        const auto defaults = kv::DefaultEngines();
+        for (int i = 0; i < kEngines; ++i) {
+            kv::DefaultEngine engine = defaults[i % defaults.size()];
+            engine.order = 2 * i + 1;
+            kv::AddDefaultEngine(store, engine);
+        }
+    }
+};
+
+StoreFixture& Fixture() {
+    static StoreFixture fixture;
+    return fixture;
+}
+
+// The listing of the search window and the manager: count the rows, then find each Order
+// value from 1 upwards until every row has been met.
+void ListEnginesByOrder(benchmark::State& state) {
+    kv::EngineStore& store = Fixture().store;
+    for (auto _ : state) {
+        const int count = store.CountEngines();
+        int met = 0;
+        QStringList names;
+        for (int order = 1; met < count; ++order) {
+            if (store.Definitions().FindFirst(QStringLiteral("Order=%1").arg(order))) {
+                names << store.Definitions().Value(QStringLiteral("Name")).toString();
+                ++met;
+            }
+        }
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(ListEnginesByOrder)->Unit(benchmark::kMillisecond);
+
+void CountEngines(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Fixture().store.CountEngines());
+}
+BENCHMARK(CountEngines)->Unit(benchmark::kMicrosecond);
+
+void MaxOrder(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Fixture().store.MaxOrder());
+}
+BENCHMARK(MaxOrder)->Unit(benchmark::kMicrosecond);
+
+// A save as the search window makes it on every move while it is dragged: one coordinate
+// changes each time.
+void SaveSettingsWhileDragging(benchmark::State& state) {
+    StoreFixture& fixture = Fixture();
+    int left = 0;
+    for (auto _ : state) {
+        fixture.record.frmSearchLeft = ++left;
+        benchmark::DoNotOptimize(fixture.settings.SaveSettings());
+    }
+}
+BENCHMARK(SaveSettingsWhileDragging)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("median", [](const std::vector<double>& v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
