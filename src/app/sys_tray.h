@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+class QWidget;
+
+namespace kv {
+
+// The program's icon in the notification area: adds, changes and removes it, shows and
+// hides its balloon, and reports the mouse over it as button events (1 left, 2 right,
+// 4 middle). A right click is reported on release, so a menu can open then.
+class SysTray : public QObject {
+    Q_OBJECT
+public:
+    enum BalloonIcon { kBalloonNone = 0, kBalloonInfo = 1, kBalloonWarning = 2, kBalloonError = 3 };
+    enum Button { kLeft = 1, kRight = 2, kMiddle = 4 };
+
+    explicit SysTray(QObject* parent = nullptr);
+    // Takes the balloon and the icon away.
+    ~SysTray() override;
+
+    QIcon Icon() const { return icon_; }
+    void SetIcon(const QIcon& icon);
+    // The tooltip shows at most the first 127 characters.
+    QString ToolTip() const { return toolTip_; }
+    void SetToolTip(const QString& toolTip);
+
+    // False when the icon is shown already, or when there is no notification area to show it
+    // in (it then appears by itself once one starts).
+    bool ShowIcon();
+    // False when the icon was not shown.
+    bool HideIcon();
+    bool IsShowed() const { return shown_; }
+
+    // Text is cut to 255 characters, title to 63; iconKind is one of BalloonIcon. With a
+    // time-out above 0 the balloon goes after that many milliseconds, otherwise it stays
+    // until HideBalloon or the user closes it. False when the icon is not shown.
+    bool ShowBalloon(const QString& text, const QString& title, int iconKind, int timeoutMs);
+    // False when no balloon is shown.
+    bool HideBalloon();
+    bool IsBalloonShown() const { return balloon_; }
+
+    // Where the icon is on the screen; empty while it is not in a notification area.
+    QRect Geometry() const { return tray_.geometry(); }
+
+signals:
+    void MouseMove();
+    void MouseDown(int button);
+    void MouseUp(int button);
+    // The left button went up over the icon (after MouseUp).
+    void Click();
+    void DblClick(int button);
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    // The widget that Qt embeds into an XEmbed notification area for this icon, if any.
+    QWidget* EmbeddedWidget() const;
+    bool IsEmbeddedWidget(const QObject* object) const;
+
+    QSystemTrayIcon tray_;
+    QTimer timeOut_;
+    QIcon icon_;
+    QString toolTip_;
+    bool shown_ = false;
+    bool balloon_ = false;
+};
+
+}  // namespace kv
