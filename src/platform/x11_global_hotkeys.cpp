@@ -122,12 +122,11 @@ X11GlobalHotkeys::X11GlobalHotkeys(QObject* parent) : GlobalHotkeys(parent) {
 }
 
 X11GlobalHotkeys::~X11GlobalHotkeys() {
-    if (connection_ == nullptr) {
+    // Without the application its connection is gone, and with it every grab it held.
+    if (connection_ == nullptr || QCoreApplication::instance() == nullptr) {
         return;
     }
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Registration& registration : registrations_) {
         UngrabKeys(registration);
     }
