@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QMenuBar;
+class QToolButton;
+
+namespace kv {
+
+class EngineEditor;
+class EngineLists;
+class EngineListView;
+class EngineStore;
+class EngineTreeList;
+class SettingsStore;
+struct SettingsRecord;
+
+// The search manager: lists every engine in its Order and removes and reorders them, keeping
+// the search box's engine list in step. Adding and editing are handed to an EngineEditor.
+// Registers its list with `lists` as the manager list for its lifetime.
+class frmEngines : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Direction { Up, Down };
+
+    frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& settings,
+               SettingsStore& settingsStore, QWidget* parent = nullptr);
+    ~frmEngines() override;
+
+    void SetEngineEditor(EngineEditor* editor) { editor_ = editor; }
+    // The ID of the engine open in the capture browser, or 0.
+    void SetEditedEngineId(std::function<int()> editedEngineId);
+    // True once the program is exiting: only then does closing really close the window.
+    void SetExiting(std::function<bool()> exiting);
+    // Rebuilds the search box's engine list (the search window's ReloadEngines).
+    void SetSearchReload(std::function<void()> reload);
+    // Asks a yes/no question; true for Yes. Shows a message box unless replaced.
+    void SetConfirm(std::function<bool(const QString&)> confirm);
+    // Shows a warning. Shows a message box unless replaced.
+    void SetWarning(std::function<void(const QString&)> warning);
+
+    void ReloadEngines();
+    void RefreshButtons();
+
+    // The menu items and toolbar buttons run these.
+    void Add();
+    void Edit();
+    void Remove();
+    void MoveUp();
+    void MoveDown();
+    // Hides the window; it really closes only while the program exits.
+    void CloseWindow();
+
+    // The engine next to `id` in Order, or -1 when there is none.
+    int FindNeighbour(int id, Direction direction);
+    // The engine with the lowest Order (the first row met among equals), or 0 for no engine.
+    int FirstEngineID();
+
+    EngineListView& List();
+    EngineTreeList* lvwList() const { return list_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildToolBox(QGroupBox* frame);
+    void ApplySavedSize();
+    void SwapOrder(int a, int b);
+    void Move(Direction direction);
+    int SelectedId() const;
+
+    EngineStore& store_;
+    EngineLists& lists_;
+    SettingsRecord& settings_;
+    SettingsStore& settingsStore_;
+    EngineEditor* editor_ = nullptr;
+    std::function<int()> editedEngineId_;
+    std::function<bool()> exiting_;
+    std::function<void()> searchReload_;
+    std::function<bool(const QString&)> confirm_;
+    std::function<void(const QString&)> warning_;
+
+    EngineTreeList* list_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QToolButton* isbAdd_ = nullptr;
+    QToolButton* isbEdit_ = nullptr;
+    QToolButton* isbRemove_ = nullptr;
+    QToolButton* isbMoveUp_ = nullptr;
+    QToolButton* isbMoveDown_ = nullptr;
+    QAction* mnuSearchAdd_ = nullptr;
+    QAction* mnuSearchEdit_ = nullptr;
+    QAction* mnuSearchRemove_ = nullptr;
+    QAction* mnuSearchMoveUp_ = nullptr;
+    QAction* mnuSearchMoveDown_ = nullptr;
+    bool applyingSize_ = false;
+    bool placed_ = false;
+};
+
+}  // namespace kv

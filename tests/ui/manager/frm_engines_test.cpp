@@ -1,0 +1,449 @@
+#include "ui/manager/frm_engines.h"
+
+#include "capture/icon_conversions.h"
+#include "settings/settings_record.h"
+#include "settings/settings_store.h"
+#include "store/engine_keys.h"
+#include "store/engine_list_view.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+#include "support/temp_home.h"
+#include "ui/manager/engine_editor.h"
+#include "ui/manager/engine_tree_list.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kv {
+namespace {
+
+// The search box's engine list as the manager sees it.
+class FakeSearchList : public EngineListView {
+public:
+    void AddItem(const QString& key, const QString& text, const QString&) override {
+        keys << key;
+        texts << text;
+    }
+    void RemoveItem(const QString& key) override {
+        const qsizetype i = keys.indexOf(key);
+        if (i < 0) return;
+        keys.removeAt(i);
+        texts.removeAt(i);
+        if (selected == key) selected.clear();
+    }
+    void ClearItems() override {
+        keys.clear();
+        texts.clear();
+        selected.clear();
+    }
+    QStringList ItemKeys() const override { return keys; }
+    QString ItemText(const QString& key) const override {
+        const qsizetype i = keys.indexOf(key);
+        return i < 0 ? QString() : texts[i];
+    }
+    void SetItemText(const QString& key, const QString& text) override {
+        const qsizetype i = keys.indexOf(key);
+        if (i >= 0) texts[i] = text;
+    }
+    QString ItemImage(const QString&) const override { return {}; }
+    void SetItemImage(const QString&, const QString&) override {}
+    void SelectItem(const QString& key) override {
+        if (keys.contains(key)) selected = key;
+    }
+    QString SelectedKey() const override { return selected; }
+    void SetImageSource(const EngineIconList*) override {}
+
+    QStringList keys, texts;
+    QString selected;
+};
+
+class FakeEditor : public EngineEditor {
+public:
+    void AddEngine() override { ++adds; }
+    void EditEngine(int id) override { edited.push_back(id); }
+    int adds = 0;
+    std::vector<int> edited;
+};
+
+QString IconBlob(QColor colour) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    return PictureToBlob(picture);
+}
+
+class ManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = kvtest::TempHome::Current().StorePath();
+        ASSERT_TRUE(store.CreateStore(path));
+        ASSERT_TRUE(store.OpenStore(path));
+        settingsStore = std::make_unique<SettingsStore>(
+            store, record, kvtest::TempHome::Current().ConfigHome() + "/Korvalen.conf");
+    }
+
+    int AddEngine(const QString& name, int order, const QString& icon = QString()) {
+        Recordset& definitions = store.Definitions();
+        EXPECT_TRUE(definitions.AddNew());
+        const int id = definitions.Value("ID").toInt();
+        definitions.SetValue("Name", name);
+        definitions.SetValue("Data1", "http://127.0.0.1/?q=%^#*)(!*@^$*");
+        definitions.SetValue("Order", order);
+        definitions.SetValue("Icon", icon);
+        EXPECT_TRUE(definitions.Update());
+        return id;
+    }
+
+    // Opens the manager as start-up does, with the search box listing the engines in Order.
+    void Open() {
+        lists.LoadEngineIcons();
+        lists.SetEngineListView(&searchList);
+        window = std::make_unique<frmEngines>(store, lists, record, *settingsStore);
+        window->SetEngineEditor(&editor);
+        window->SetEditedEngineId([this] { return editedId; });
+        window->SetExiting([this] { return exiting; });
+        window->SetConfirm([this](const QString& text) {
+            questions << text;
+            return answer;
+        });
+        window->SetWarning([this](const QString& text) { warnings << text; });
+        window->SetSearchReload([this] {
+            ++searchReloads;
+            FillSearchList();
+        });
+        window->ReloadEngines();
+        FillSearchList();
+        if (!searchList.keys.isEmpty()) searchList.SelectItem(searchList.keys.first());
+    }
+
+    void FillSearchList() {
+        searchList.ClearItems();
+        for (const QString& key : window->List().ItemKeys())
+            searchList.AddItem(key, window->List().ItemText(key), QString());
+    }
+
+    QStringList Names() const {
+        QStringList names;
+        for (const QString& key : window->List().ItemKeys()) names << window->List().ItemText(key);
+        return names;
+    }
+
+    int StoredOrder(int id) {
+        if (!store.Definitions().FindFirst("ID=" + QString::number(id))) return -1;
+        return store.Definitions().Value("Order").toInt();
+    }
+
+    void Select(int id) { window->List().SelectItem(EngineKey(id)); }
+
+    template <typename T>
+    T* Child(const char* name) const {
+        T* child = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // Edit, Remove, Move up, Move down: buttons and menu items agree, and this is their state.
+    void ExpectEnabled(bool edit, bool remove, bool up, bool down) {
+        const char* buttons[] = {"isbEdit", "isbRemove", "isbMoveUp", "isbMoveDown"};
+        const char* items[] = {"mnuSearchEdit", "mnuSearchRemove", "mnuSearchMoveUp",
+                               "mnuSearchMoveDown"};
+        const bool expected[] = {edit, remove, up, down};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Child<QToolButton>(buttons[i])->isEnabled(), expected[i]) << buttons[i];
+            EXPECT_EQ(Child<QAction>(items[i])->isEnabled(), expected[i]) << items[i];
+        }
+        EXPECT_TRUE(Child<QToolButton>("isbAdd")->isEnabled());
+        EXPECT_TRUE(Child<QAction>("mnuSearchAdd")->isEnabled());
+    }
+
+    EngineStore store;
+    SettingsRecord record;
+    std::unique_ptr<SettingsStore> settingsStore;
+    EngineLists lists{store};
+    FakeSearchList searchList;
+    FakeEditor editor;
+    std::unique_ptr<frmEngines> window;
+    int editedId = 0;
+    bool exiting = false;
+    bool answer = true;
+    int searchReloads = 0;
+    QStringList questions, warnings;
+};
+
+TEST_F(ManagerTest, ListsEnginesByOrderSkippingGapsWithTheirIcons) {
+    const int seven = AddEngine("Seven", 7, IconBlob(Qt::red));
+    AddEngine("One", 1);
+    const int three = AddEngine("Three", 3, IconBlob(Qt::blue));
+    Open();
+
+    EXPECT_EQ(Names(), QStringList({"One", "Three", "Seven"}));
+    EXPECT_EQ(window->List().ItemImage(EngineKey(seven)), EngineKey(seven));
+    EXPECT_TRUE(window->List().ItemImage(window->List().ItemKeys().first()).isEmpty());
+    QTreeWidgetItem* item = window->lvwList()->FindItem(EngineKey(three));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->icon(0).isNull());
+    EXPECT_TRUE(window->lvwList()->topLevelItem(0)->icon(0).isNull());
+    EXPECT_EQ(window->windowTitle(), "Search Manager");
+    EXPECT_EQ(window->lvwList()->headerItem()->text(0), "Name");
+}
+
+TEST_F(ManagerTest, ListingEndsAndShowsEveryRowWhenOrdersAreBroken) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, int>> rows;  // table order
+        QStringList listed;
+    };
+    const std::vector<Case> cases = {
+        {"shared Order", {{"A", 2}, {"B", 2}, {"C", 1}}, {"C", "A", "B"}},
+        {"Order below 1", {{"A", 0}, {"B", -3}, {"C", 1}, {"D", 2}}, {"B", "A", "C", "D"}},
+        {"huge gap", {{"A", 1}, {"B", 2000000000}, {"C", 5000}}, {"A", "C", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        store.Definitions().MoveFirst();
+        while (!store.Definitions().IsEOF()) {
+            ASSERT_TRUE(store.Definitions().Delete());
+            store.Definitions().MoveFirst();
+        }
+        for (const auto& [name, order] : c.rows) AddEngine(name, order);
+        Open();
+        EXPECT_EQ(Names(), c.listed);
+    }
+}
+
+TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {
+    const int one = AddEngine("One", 1);
+    const int two = AddEngine("Two", 2);
+    const int five = AddEngine("Five", 5);
+    Open();
+    searchList.SelectItem(EngineKey(two));
+
+    Select(five);
+    window->MoveUp();
+    EXPECT_EQ(Names(), QStringList({"One", "Five", "Two"}));
+    EXPECT_EQ(StoredOrder(one), 1);
+    EXPECT_EQ(StoredOrder(five), 2);
+    EXPECT_EQ(StoredOrder(two), 5);
+    EXPECT_EQ(window->List().SelectedKey(), EngineKey(five));
+    EXPECT_EQ(searchReloads, 1);
+    EXPECT_EQ(searchList.keys, window->List().ItemKeys());
+    EXPECT_EQ(searchList.selected, EngineKey(two)) << "the search box keeps its engine";
+
+    window->MoveUp();
+    EXPECT_EQ(Names(), QStringList({"Five", "One", "Two"}));
+    EXPECT_EQ(StoredOrder(five), 1);
+    ExpectEnabled(true, true, false, true);
+
+    window->MoveDown();
+    window->MoveDown();
+    EXPECT_EQ(Names(), QStringList({"One", "Two", "Five"}));
+    EXPECT_EQ(StoredOrder(five), 5);
+    EXPECT_EQ(StoredOrder(two), 2);
+    ExpectEnabled(true, true, true, false);
+
+    // At the bottom, Move down changes nothing.
+    window->MoveDown();
+    EXPECT_EQ(Names(), QStringList({"One", "Two", "Five"}));
+    EXPECT_EQ(searchReloads, 4);
+}
+
+TEST_F(ManagerTest, ButtonsFollowTheSelection) {
+    const int first = AddEngine("First", 3);
+    const int middle = AddEngine("Middle", 8);
+    const int last = AddEngine("Last", 20);
+    Open();
+
+    ExpectEnabled(false, false, false, false);
+    // Disabled items do nothing through their shortcuts either.
+    Child<QAction>("mnuSearchRemove")->trigger();
+    Child<QAction>("mnuSearchEdit")->trigger();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(editor.edited.empty());
+
+    Select(first);
+    ExpectEnabled(true, true, false, true);
+    Select(middle);
+    ExpectEnabled(true, true, true, true);
+    Select(last);
+    ExpectEnabled(true, true, true, false);
+
+    window->lvwList()->clearSelection();
+    ExpectEnabled(false, false, false, false);
+}
+
+TEST_F(ManagerTest, OneEngineCannotMove) {
+    const int only = AddEngine("Only", 4);
+    Open();
+    Select(only);
+    ExpectEnabled(true, true, false, false);
+}
+
+TEST_F(ManagerTest, MenuShortcutsAndToolTips) {
+    Open();
+    const std::vector<std::pair<const char*, const char*>> shortcuts = {
+        {"mnuFileClose", "Ctrl+Q"},    {"mnuSearchAdd", "Ctrl+A"},
+        {"mnuSearchEdit", "Ctrl+E"},   {"mnuSearchRemove", "Ctrl+R"},
+        {"mnuSearchMoveUp", "Ctrl+U"}, {"mnuSearchMoveDown", "Ctrl+J"},
+    };
+    for (const auto& [name, keys] : shortcuts)
+        EXPECT_EQ(Child<QAction>(name)->shortcut(), QKeySequence(QString::fromLatin1(keys)))
+            << name;
+    EXPECT_EQ(Child<QToolButton>("isbAdd")->toolTip(), "Add new search");
+    EXPECT_EQ(Child<QToolButton>("isbEdit")->toolTip(), "Edit search");
+    EXPECT_EQ(Child<QToolButton>("isbRemove")->toolTip(), "Remove search");
+    EXPECT_EQ(Child<QToolButton>("isbMoveUp")->toolTip(), "Move search up");
+    EXPECT_EQ(Child<QToolButton>("isbMoveDown")->toolTip(), "Move search down");
+}
+
+TEST_F(ManagerTest, RemoveAsksAndTakesTheEngineOutOfStoreListsAndIcons) {
+    const int keep = AddEngine("Keep", 1, IconBlob(Qt::green));
+    const int gone = AddEngine("Gone", 2, IconBlob(Qt::red));
+    Open();
+    ASSERT_TRUE(lists.Icons().Contains(EngineKey(gone)));
+
+    Select(gone);
+    answer = false;
+    window->Remove();
+    EXPECT_EQ(questions, QStringList({"Are you sure you want to remove the 'Gone' engine?"}));
+    EXPECT_EQ(Names(), QStringList({"Keep", "Gone"}));
+    EXPECT_EQ(store.CountEngines(), 2);
+
+    answer = true;
+    window->Remove();
+    EXPECT_EQ(store.CountEngines(), 1);
+    EXPECT_FALSE(store.Definitions().FindFirst("ID=" + QString::number(gone)));
+    EXPECT_EQ(Names(), QStringList({"Keep"}));
+    EXPECT_EQ(searchList.keys, QStringList({EngineKey(keep)}));
+    EXPECT_FALSE(lists.Icons().Contains(EngineKey(gone)));
+    EXPECT_TRUE(lists.Icons().Contains(EngineKey(keep)));
+    EXPECT_EQ(window->List().ItemImage(EngineKey(keep)), EngineKey(keep));
+    ExpectEnabled(false, false, false, false);
+    EXPECT_EQ(searchReloads, 0);
+}
+
+TEST_F(ManagerTest, RemoveIsRefusedWhileTheEngineIsBeingEdited) {
+    const int edited = AddEngine("Edited", 1);
+    Open();
+    editedId = edited;
+    Select(edited);
+    window->Remove();
+    EXPECT_EQ(warnings, QStringList({"Cannot delete engine which is currently being edited!\r\n"
+                                     "Please close the edit window first."}));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(store.CountEngines(), 1);
+    EXPECT_EQ(Names(), QStringList({"Edited"}));
+
+    editedId = 0;
+    window->Remove();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(store.CountEngines(), 0);
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_TRUE(searchList.keys.isEmpty());
+    EXPECT_TRUE(searchList.selected.isEmpty());
+}
+
+TEST_F(ManagerTest, RemovingTheSearchBoxEngineSelectsTheLowestOrder) {
+    const int high = AddEngine("High", 9);
+    const int low = AddEngine("Low", 4);
+    const int chosen = AddEngine("Chosen", 2);
+    Open();
+    searchList.SelectItem(EngineKey(chosen));
+    Select(chosen);
+    window->Remove();
+    EXPECT_EQ(searchList.keys, QStringList({EngineKey(low), EngineKey(high)}));
+    EXPECT_EQ(searchList.selected, EngineKey(low));
+
+    // Removing another engine leaves the search box's choice alone.
+    Select(high);
+    window->Remove();
+    EXPECT_EQ(searchList.selected, EngineKey(low));
+}
+
+TEST_F(ManagerTest, AddEditAndDoubleClickGoToTheEditor) {
+    AddEngine("A", 1);
+    const int b = AddEngine("B", 2);
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    window->Edit();  // nothing selected
+    EXPECT_TRUE(editor.edited.empty());
+    Child<QAction>("mnuSearchAdd")->trigger();
+    EXPECT_EQ(editor.adds, 1);
+
+    EngineTreeList* list = window->lvwList();
+    const QPoint onB = list->visualItemRect(list->FindItem(EngineKey(b))).center();
+    ASSERT_EQ(list->itemAt(onB), list->FindItem(EngineKey(b))) << onB.x() << "," << onB.y();
+    // A real double click starts with a press; QTest's widget double click does not send one.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onB);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
+    EXPECT_EQ(editor.edited, std::vector<int>({b}));
+    EXPECT_EQ(window->List().SelectedKey(), EngineKey(b));
+
+    const QPoint empty(5, list->viewport()->height() - 3);
+    ASSERT_EQ(list->itemAt(empty), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(editor.adds, 2);
+    EXPECT_TRUE(window->List().SelectedKey().isEmpty());
+    ExpectEnabled(false, false, false, false);
+
+    // Without an editor these do nothing.
+    window->SetEngineEditor(nullptr);
+    window->Add();
+    Select(b);
+    window->Edit();
+    EXPECT_EQ(editor.adds, 2);
+    EXPECT_EQ(editor.edited.size(), 1u);
+}
+
+TEST_F(ManagerTest, EscAndCloseHideUntilTheProgramExits) {
+    AddEngine("A", 1);
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::keyRelease(window->lvwList(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->isVisible());
+
+    window->show();
+    exiting = true;
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(ManagerTest, SizeIsSavedIntoTheStoreAndRestored) {
+    Open();
+    EXPECT_EQ(window->size(), QSize(209, 225));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(300, 410);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(record.frmEnginesWidth, 300);
+    EXPECT_EQ(record.frmEnginesHeight, 410);
+    SettingsRecord stored;
+    SettingsStore::ReadSettingsText(store.ReadSettingsText(), stored);
+    EXPECT_EQ(stored.frmEnginesWidth, 300);
+    EXPECT_EQ(stored.frmEnginesHeight, 410);
+
+    window.reset();
+    Open();
+    EXPECT_EQ(window->size(), QSize(300, 410));
+
+    // A saved 0 keeps the design size.
+    window.reset();
+    record.frmEnginesWidth = 0;
+    Open();
+    EXPECT_EQ(window->size(), QSize(209, 225));
+}
+
+}  // namespace
+}  // namespace kv
