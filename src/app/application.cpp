@@ -27,9 +27,16 @@ Application::Application(QObject* parent)
     : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
     settingsStore_.Attach();
     store_.SetMessageSink(ShowStoreMessageBox);
+    messageBox_ = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok);
+        box.exec();
+    };
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // Windows refer to the store and settings: they go first.
+    windows_.reset();
+}
 
 void Application::SetMessageSink(EngineStore::MessageSink sink) {
     store_.SetMessageSink(std::move(sink));
@@ -50,6 +57,10 @@ Application::StartResult Application::Main() {
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
     firstStart_ = TakeFirstStartMarker();
+    if (windowsEnabled_) {
+        windows_ = std::make_unique<AppWindows>(*this, messageBox_);
+        windows_->LoadTutorial(firstStart_);
+    }
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (!FileExists(storePath_)) CreateDefaultStore(store_, storePath_);
@@ -61,12 +72,17 @@ Application::StartResult Application::Main() {
         return StartResult::Failed;
     }
     storeClosed_ = false;
+    if (windows_) windows_->LoadWindows(firstStart_);
     return StartResult::Running;
 }
 
 void Application::ExitProgram() {
     if (exiting_) return;
     exiting_ = true;
+    if (windows_) {
+        if (!storeClosed_) windows_->HideSearch();
+        windows_->Unload();
+    }
     if (!storeClosed_) {
         settingsStore_.SaveSettings();
         store_.CloseStore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_windows.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_store.h"
@@ -26,6 +27,11 @@ public:
 
     // Where store messages go; the default shows a message box.
     void SetMessageSink(EngineStore::MessageSink sink);
+    // Where the windows' message boxes go; the default shows them.
+    void SetMessageBoxSink(AppWindows::MessageBoxSink sink) { messageBox_ = std::move(sink); }
+    // Without windows the program only keeps its store open (used by tests of its life cycle).
+    void SetWindowsEnabled(bool enabled) { windowsEnabled_ = enabled; }
+    AppWindows* Windows() const { return windows_.get(); }
 
     StartResult Main();
     // Saves the settings, closes and compacts the store (unless opening it failed) and asks
@@ -56,6 +62,9 @@ private:
     bool exiting_ = false;
     bool firstStart_ = false;
     bool storeClosed_ = false;
+    bool windowsEnabled_ = true;
+    AppWindows::MessageBoxSink messageBox_;
+    std::unique_ptr<AppWindows> windows_;
 };
 
 // Shows a store message the way the desktop expects it.

@@ -20,6 +20,7 @@ protected:
     std::unique_ptr<Application> NewApp() {
         auto app = std::make_unique<Application>();
         app->SetMessageSink([this](const StoreMessage& message) { messages.push_back(message); });
+        app->SetWindowsEnabled(false);
         return app;
     }
     std::vector<StoreMessage> messages;

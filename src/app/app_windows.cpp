@@ -1,0 +1,157 @@
+#include "app/app_windows.h"
+
+#include "app/application.h"
+#include "app/frm_systray.h"
+#include "platform/browser_launcher.h"
+#include "platform/x11_global_hotkeys.h"
+#include "search/search_dispatch.h"
+#include "store/engine_lists.h"
+#include "ui/dialogs/frm_about.h"
+#include "ui/dialogs/frm_tutorial.h"
+#include "ui/search/search.h"
+#include "ui/search/search_window.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace kv {
+
+AppWindows::AppWindows(Application& app, MessageBoxSink messageBox)
+    : app_(app),
+      messageBox_(std::move(messageBox)),
+      launcher_(std::make_unique<XdgBrowserLauncher>()),
+      dispatcher_(std::make_unique<SearchDispatcher>(*launcher_)),
+      hotkeys_(std::make_unique<X11GlobalHotkeys>()),
+      lists_(std::make_unique<EngineLists>(app.Store())) {}
+
+AppWindows::~AppWindows() {
+    Unload();
+}
+
+void AppWindows::LoadTutorial(bool firstStart) {
+    tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
+    if (firstStart) tutorial_->ShowMe(0);
+}
+
+void AppWindows::LoadWindows(bool firstStart) {
+    frmSystray::Actions actions;
+    actions.exiting = [this] { return app_.Exiting(); };
+    actions.searchShown = [this] { return search_ && search_->SearchShown(); };
+    actions.showSearch = [this] {
+        if (search_) search_->ShowMe();
+    };
+    actions.focusSearch = [this] {
+        if (!search_) return;
+        search_->activateWindow();
+        search_->SearchBox()->FocusText();
+    };
+    actions.hideSearch = [this] { HideSearch(); };
+    actions.manageSearches = [this] { ManageSearches(); };
+    actions.applyPosition = [this](int code) {
+        if (search_) search_->ApplyPosition(code);
+    };
+    actions.showTutorial = [this] {
+        if (tutorial_) tutorial_->ShowMe(0);
+    };
+    actions.showAbout = [this] { ShowAbout(); };
+    actions.openAddress = [this](const QString& address) { OpenAddress(address); };
+    actions.exitProgram = [this] { app_.ExitProgram(); };
+    systray_ = std::make_unique<frmSystray>(std::move(actions), *hotkeys_);
+
+    const SettingsRecord& settings = app_.Settings();
+    if (!systray_->RegisterHotkey(settings.HotkeyEnabled, settings.HotkeyModifiers,
+                                  settings.HotkeyVirtualKey) &&
+        !firstStart) {
+        messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
+                    QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
+    }
+
+    lists_->LoadEngineIcons();
+
+    frmSearch::Services services{app_.Store(),
+                                 *lists_,
+                                 *dispatcher_,
+                                 app_.Settings(),
+                                 app_.SettingsPersistence(),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {}};
+    services.exiting = [this] { return app_.Exiting(); };
+    services.manageSearches = [this] { ManageSearches(); };
+    services.warn = [this](const QString& title, const QString& text) {
+        messageBox_(QMessageBox::Warning, title, text);
+    };
+    services.searchFailed = [this](const QString& reason) { ReportSearchFailure(reason); };
+    services.readClipboard = [this](std::function<void(bool, const QString&)> done) {
+        ReadClipboard(std::move(done));
+    };
+    search_ = std::make_unique<frmSearch>(std::move(services));
+    lists_->SetEngineListView(search_->SearchBox());
+    search_->ReloadEngines();
+
+    systray_->ShowIcon();
+    if (firstStart) {
+        systray_->Tray().ShowBalloon(
+            QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
+            QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
+    }
+}
+
+void AppWindows::HideSearch() {
+    if (search_) search_->HideMe();
+}
+
+void AppWindows::Unload() {
+    about_.reset();
+    if (systray_) systray_->Unload();
+    systray_.reset();
+    tutorial_.reset();
+    if (lists_) lists_->SetEngineListView(nullptr);
+    search_.reset();
+}
+
+void AppWindows::ManageSearches() {
+    // The search manager joins here; until then the menu item has nothing to open.
+}
+
+void AppWindows::ShowAbout() {
+    if (!about_) {
+        about_ = std::make_unique<frmAbout>([this](const QString& target) {
+            QString error;
+            const bool opened = launcher_->Open(target, &error);
+            if (!opened) ReportSearchFailure(error);
+            return opened;
+        });
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+void AppWindows::OpenAddress(const QString& address) {
+    QString error;
+    if (!dispatcher_->OpenInBrowser(address, &error)) ReportSearchFailure(error);
+}
+
+void AppWindows::ReportSearchFailure(const QString& reason) {
+    if (systray_ && systray_->Tray().IsShowed()) {
+        systray_->Tray().ShowBalloon(reason, QStringLiteral("Korvalen"), SysTray::kBalloonWarning,
+                                     5000);
+    } else {
+        messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), reason);
+    }
+}
+
+void AppWindows::ReadClipboard(std::function<void(bool, const QString&)> done) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText()) {
+        done(true, data->text());
+    } else {
+        done(false, QString());
+    }
+}
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class Application;
+class EngineLists;
+class SearchDispatcher;
+class XdgBrowserLauncher;
+class X11GlobalHotkeys;
+class frmSearch;
+class frmSystray;
+class frmTutorial;
+class frmAbout;
+
+// The program's long-lived windows and the services they share, loaded hidden at start-up
+// in a fixed order and unloaded in a fixed order at exit.
+class AppWindows : public QObject {
+    Q_OBJECT
+public:
+    using MessageBoxSink =
+        std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+
+    AppWindows(Application& app, MessageBoxSink messageBox);
+    ~AppWindows() override;
+
+    // Loads the tutorial (shown at page 0 on a first start); called before the store opens.
+    void LoadTutorial(bool firstStart);
+    // Loads the tray, the engine icons and the search window and shows the tray icon.
+    void LoadWindows(bool firstStart);
+    void HideSearch();
+    void Unload();
+
+    frmSystray* Systray() const { return systray_.get(); }
+    frmSearch* Search() const { return search_.get(); }
+    frmTutorial* Tutorial() const { return tutorial_.get(); }
+    EngineLists* Lists() const { return lists_.get(); }
+
+private:
+    void ManageSearches();
+    void ShowAbout();
+    void OpenAddress(const QString& address);
+    void ReportSearchFailure(const QString& reason);
+    void ReadClipboard(std::function<void(bool, const QString&)> done);
+
+    Application& app_;
+    MessageBoxSink messageBox_;
+    std::unique_ptr<XdgBrowserLauncher> launcher_;
+    std::unique_ptr<SearchDispatcher> dispatcher_;
+    std::unique_ptr<X11GlobalHotkeys> hotkeys_;
+    std::unique_ptr<EngineLists> lists_;
+    std::unique_ptr<frmTutorial> tutorial_;
+    std::unique_ptr<frmSystray> systray_;
+    std::unique_ptr<frmSearch> search_;
+    std::unique_ptr<frmAbout> about_;
+};
+
+}  // namespace kv

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ui/search/window_placement.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+
+namespace kv {
+
+class CommandButtonEx;
+class EngineLists;
+class EngineStore;
+class Search;
+class SearchDispatcher;
+struct SettingsRecord;
+class SettingsStore;
+class SearchGrip;
+
+// The floating search strip: borderless, rounded, always on top, without a taskbar entry. It
+// hides itself with a short fade when another window becomes active, on Escape and after every
+// search.
+class frmSearch : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        EngineStore& store;
+        EngineLists& lists;
+        SearchDispatcher& dispatcher;
+        SettingsRecord& settings;
+        SettingsStore& settingsStore;
+        std::function<bool()> exiting;
+        // The tray's "Manage Searches..." action.
+        std::function<void()> manageSearches;
+        // Shows a warning box (title, text); tests replace it.
+        std::function<void(const QString&, const QString&)> warn;
+        // Tells the user why a search could not be opened.
+        std::function<void(const QString&)> searchFailed;
+        // Reads the clipboard text without blocking and calls back with it.
+        std::function<void(std::function<void(bool hasText, const QString& text)>)> readClipboard;
+    };
+
+    static constexpr int kDesignWidth = 209;
+    static constexpr int kHeight = 38;
+    static constexpr int kFadeIntervalMs = 10;
+
+    explicit frmSearch(Services services, QWidget* parent = nullptr);
+    ~frmSearch() override;
+
+    void ShowMe();
+    void HideMe();
+    void ReloadEngines();
+    void ApplyPosition(int code);
+    // Pastes the clipboard text into the search box, all selected; no text changes nothing.
+    void Paste();
+
+    bool SearchShown() const { return searchShown_; }
+    bool IsFading() const;
+    int FadeAlpha() const { return fadeAlpha_; }
+    Search* SearchBox() const { return search_; }
+    CommandButtonEx* PasteButton() const { return cbePaste_; }
+    SearchGrip* MoveGrip() const { return imgMove_; }
+    SearchGrip* ResizeGrip(int index) const { return imgResize_[index]; }
+    const DockFlags& Docked() const { return docked_; }
+
+signals:
+    // The fade has ended and the window is hidden.
+    void FadedOut();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void Layout();
+    void OnDoSearch(const QString& keywords, const QString& engineKey);
+    void OnFadeTick();
+    void SaveGeometry();
+    void BeginDrag(QPoint grabPoint);
+    void OnMoveGripDragged(QPoint point);
+    void OnLeftGripDragged(QPoint point);
+    void OnRightGripDragged(QPoint point);
+    void OnGripReleased();
+    WorkArea CurrentWorkArea() const;
+    QRect ScreenGeometry() const;
+
+    Services services_;
+    Search* search_;
+    CommandButtonEx* cbePaste_;
+    SearchGrip* imgMove_;
+    SearchGrip* imgResize_[2];
+    QTimer* tmrClose_;
+    bool searchShown_ = false;
+    bool loaded_ = false;
+    int fadeAlpha_ = 255;
+    QPoint grab_;
+    WorkArea dragWorkArea_;
+    bool moving_ = false;
+    DockFlags docked_;
+};
+
+}  // namespace kv
