@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/frm_systray.h"
 #include "platform/browser_launcher.h"
+#include "platform/clipboard_text_reader.h"
 #include "platform/x11_global_hotkeys.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
@@ -10,10 +11,6 @@
 #include "ui/dialogs/frm_tutorial.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 
 namespace kv {
 
@@ -105,6 +102,7 @@ void AppWindows::HideSearch() {
 }
 
 void AppWindows::Unload() {
+    clipboard_.reset();
     about_.reset();
     if (systray_) systray_->Unload();
     systray_.reset();
@@ -146,12 +144,13 @@ void AppWindows::ReportSearchFailure(const QString& reason) {
 }
 
 void AppWindows::ReadClipboard(std::function<void(bool, const QString&)> done) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data && data->hasText()) {
-        done(true, data->text());
-    } else {
-        done(false, QString());
-    }
+    // The clipboard's owner may never answer: the text is read off the UI thread and arrives
+    // later, or not at all.
+    if (!clipboard_) clipboard_ = std::make_unique<ClipboardTextReader>();
+    clipboard_->disconnect(this);
+    connect(clipboard_.get(), &ClipboardTextReader::TextRead, this,
+            [done = std::move(done)](bool hasText, const QString& text) { done(hasText, text); });
+    clipboard_->Request();
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@ class Application;
 class EngineLists;
 class SearchDispatcher;
 class XdgBrowserLauncher;
+class ClipboardTextReader;
 class X11GlobalHotkeys;
 class frmSearch;
 class frmSystray;
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<frmSystray> systray_;
     std::unique_ptr<frmSearch> search_;
     std::unique_ptr<frmAbout> about_;
+    std::unique_ptr<ClipboardTextReader> clipboard_;
 };
 
 }  // namespace kv
