@@ -1,16 +1,23 @@
 #include "app/app_windows.h"
 
 #include "app/application.h"
+#include "app/bench_marks.h"
 #include "app/frm_systray.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_text_reader.h"
+#include "platform/paths.h"
 #include "platform/x11_global_hotkeys.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
 #include "ui/dialogs/frm_about.h"
+#include "ui/dialogs/frm_hot_key.h"
+#include "ui/dialogs/frm_settings.h"
 #include "ui/dialogs/frm_tutorial.h"
+#include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
+
+#include <QLineEdit>
 
 namespace kv {
 
@@ -52,19 +59,29 @@ void AppWindows::LoadWindows(bool firstStart) {
         if (tutorial_) tutorial_->ShowMe(0);
     };
     actions.showAbout = [this] { ShowAbout(); };
+    actions.openSettings = [this] { OpenSettings(); };
     actions.openAddress = [this](const QString& address) { OpenAddress(address); };
     actions.exitProgram = [this] { app_.ExitProgram(); };
     systray_ = std::make_unique<frmSystray>(std::move(actions), *hotkeys_);
 
     const SettingsRecord& settings = app_.Settings();
     if (!systray_->RegisterHotkey(settings.HotkeyEnabled, settings.HotkeyModifiers,
-                                  settings.HotkeyVirtualKey) &&
-        !firstStart) {
-        messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
-                    QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
+                                  settings.HotkeyVirtualKey)) {
+        if (!firstStart) {
+            messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
+                        QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
+        }
+        OpenHotkeyDialog();
     }
 
     lists_->LoadEngineIcons();
+
+    manager_ = std::make_unique<frmEngines>(app_.Store(), *lists_, app_.Settings(),
+                                            app_.SettingsPersistence());
+    manager_->SetExiting([this] { return app_.Exiting(); });
+    manager_->SetSearchReload([this] {
+        if (search_) search_->ReloadEngines();
+    });
 
     frmSearch::Services services{app_.Store(),
                                  *lists_,
@@ -88,6 +105,7 @@ void AppWindows::LoadWindows(bool firstStart) {
     search_ = std::make_unique<frmSearch>(std::move(services));
     lists_->SetEngineListView(search_->SearchBox());
     search_->ReloadEngines();
+    InstallBenchMarks(search_.get(), search_->SearchBox()->TextBox());
 
     systray_->ShowIcon();
     if (firstStart) {
@@ -104,6 +122,9 @@ void AppWindows::HideSearch() {
 void AppWindows::Unload() {
     clipboard_.reset();
     about_.reset();
+    manager_.reset();
+    delete hotkeyDialog_.data();
+    delete settings_.data();
     if (systray_) systray_->Unload();
     systray_.reset();
     tutorial_.reset();
@@ -112,7 +133,31 @@ void AppWindows::Unload() {
 }
 
 void AppWindows::ManageSearches() {
-    // The search manager joins here; until then the menu item has nothing to open.
+    if (!manager_) return;
+    manager_->ReloadEngines();
+    manager_->show();
+    manager_->raise();
+    manager_->activateWindow();
+}
+
+void AppWindows::OpenSettings() {
+    if (!settings_) {
+        settings_ = frmSettings::ShowNew(app_.Settings(), app_.SettingsPersistence(),
+                                         systray_->Hotkey(), ExecutablePath(), messageBox_);
+        return;
+    }
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void AppWindows::OpenHotkeyDialog() {
+    if (!hotkeyDialog_) {
+        hotkeyDialog_ = frmHotKey::ShowNew(app_.Settings(), app_.SettingsPersistence(),
+                                           systray_->Hotkey(), messageBox_);
+        return;
+    }
+    hotkeyDialog_->raise();
+    hotkeyDialog_->activateWindow();
 }
 
 void AppWindows::ShowAbout() {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/dialogs/frm_hot_key.h"
+#include "ui/dialogs/frm_settings.h"
+
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -18,6 +22,7 @@ class frmSearch;
 class frmSystray;
 class frmTutorial;
 class frmAbout;
+class frmEngines;
 
 // The program's long-lived windows and the services they share, loaded hidden at start-up
 // in a fixed order and unloaded in a fixed order at exit.
@@ -41,10 +46,15 @@ public:
     frmSearch* Search() const { return search_.get(); }
     frmTutorial* Tutorial() const { return tutorial_.get(); }
     EngineLists* Lists() const { return lists_.get(); }
+    frmEngines* Manager() const { return manager_.get(); }
+    frmSettings* Settings() const { return settings_; }
+    frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }
 
 private:
     void ManageSearches();
     void ShowAbout();
+    void OpenSettings();
+    void OpenHotkeyDialog();
     void OpenAddress(const QString& address);
     void ReportSearchFailure(const QString& reason);
     void ReadClipboard(std::function<void(bool, const QString&)> done);
@@ -57,7 +67,10 @@ private:
     std::unique_ptr<EngineLists> lists_;
     std::unique_ptr<frmTutorial> tutorial_;
     std::unique_ptr<frmSystray> systray_;
+    std::unique_ptr<frmEngines> manager_;
     std::unique_ptr<frmSearch> search_;
+    QPointer<frmSettings> settings_;
+    QPointer<frmHotKey> hotkeyDialog_;
     std::unique_ptr<frmAbout> about_;
     std::unique_ptr<ClipboardTextReader> clipboard_;
 };

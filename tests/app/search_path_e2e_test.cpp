@@ -1,95 +1,24 @@
 // Drives the real program in a throw-away desktop session as a person would: hotkey, typing,
 // Enter, the tray icon and its menu.
-#include "store/engine_store.h"
-#include "support/fake_browser.h"
-#include "support/temp_home.h"
+#include "desktop_driver.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QPoint>
-#include <QProcess>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-
+namespace kvtest {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        if (condition()) return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-QString Run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    if (exitCode) *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString Xdotool(const QStringList& arguments, int* exitCode = nullptr) {
-    return Run(QStringLiteral("xdotool"), arguments, exitCode);
-}
-
 bool SearchWindowVisible() {
-    int code = 1;
-    Xdotool({"search", "--onlyvisible", "--name", "^Diridezi Virure Revero$"}, &code);
-    return code == 0;
+    return !VisibleWindow(kSearchWindowName).isEmpty();
 }
 
-QString ActiveWindowName() {
-    return Xdotool({"getactivewindow", "getwindowname"});
-}
+using SearchPathTest = DesktopTest;
 
-class SearchPathTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the desktop session";
-        browser = std::make_unique<kvtest::FakeBrowser>();
-    }
-    void TearDown() override {
-        for (QProcess* process : {&korvalen, &second}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-    void Start(QProcess& process) {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(qEnvironmentVariable("KV_KORVALEN"), {});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-    void StartAndWaitForTray() {
-        Start(korvalen);
-        ASSERT_TRUE(WaitUntil(
-            [] { return QFileInfo::exists(kvtest::TempHome::Current().StorePath()); }, 20000));
-        ASSERT_TRUE(WaitUntil(
-            [] {
-                return !Xdotool({"search", "--class", "korvalen"}).isEmpty();
-            },
-            20000));
-        QThread::msleep(1000);
-    }
-    std::unique_ptr<kvtest::FakeBrowser> browser;
-    QProcess korvalen;
-    QProcess second;
-};
-
-TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndExitSavesTheStore) {
+TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndASecondStartEndsAtOnce) {
     StartAndWaitForTray();
 
     Xdotool({"key", "ctrl+alt+a"});
     ASSERT_TRUE(WaitUntil(SearchWindowVisible, 10000));
-    ASSERT_TRUE(WaitUntil([] { return ActiveWindowName() == "Diridezi Virure Revero"; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return ActiveWindowName() == kSearchWindowName; }, 5000));
 
     Xdotool({"type", "--delay", "40", "a b&c é"});
     Xdotool({"key", "Return"});
@@ -98,28 +27,48 @@ TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndExitSavesTheStore) {
               "http://www.google.com/search?hl=en&q=%61%20%62%26%63%20%C3%A9");
     EXPECT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
 
-    // A second start while this one runs ends at once.
     Start(second);
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(korvalen.state(), QProcess::Running);
+    Terminate();
+}
 
-    ::kill(static_cast<pid_t>(korvalen.processId()), SIGTERM);
+TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
+    SkipFirstStart();
+    StartAndWaitForTray();
+
+    ClickTrayIcon(1);
+    ASSERT_TRUE(WaitUntil(SearchWindowVisible, 10000));
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
+
+    // Pressing the right button alone opens nothing; the menu comes with the release.
+    const QString icon = TrayIconWindow();
+    Xdotool({"mousemove", "--window", icon, "5", "5"});
+    QThread::msleep(200);
+    Xdotool({"mousedown", "3"});
+    QThread::msleep(500);
+    EXPECT_TRUE(Xdotool({"search", "--onlyvisible", "--class", "korvalen"}).split('\n').size() ==
+                1);
+    Xdotool({"mouseup", "3"});
+    QThread::msleep(500);
+    Xdotool({"key", "p"});
+    QThread::msleep(300);
+    Xdotool({"key", "l"});  // Left-Top
+    ASSERT_TRUE(
+        WaitUntil([this] { return SettingsText().contains("frmSearchPosition=4\r\n"); }, 5000));
+
+    ChooseFromTrayMenu({"x"});  // Exit
     ASSERT_TRUE(korvalen.waitForFinished(20000));
     EXPECT_EQ(korvalen.exitCode(), 0);
     EXPECT_TRUE(Xdotool({"search", "--class", "korvalen"}).isEmpty());
-
-    kv::EngineStore store;
-    ASSERT_TRUE(store.OpenStore(kvtest::TempHome::Current().StorePath()));
-    EXPECT_TRUE(store.ReadSettingsText().contains("frmSearchPosition=1\r\n"))
-        << store.ReadSettingsText().toStdString();
+    EXPECT_TRUE(SettingsText().contains("frmSearchPosition=4\r\n"));
 }
 
-TEST_F(SearchPathTest, TakenHotkeyIsReportedOnALaterStart) {
-    StartAndWaitForTray();
-    ::kill(static_cast<pid_t>(korvalen.processId()), SIGTERM);
-    ASSERT_TRUE(korvalen.waitForFinished(20000));
-
-    // Another client holds Ctrl+Alt+A.
+TEST_F(SearchPathTest, TakenHotkeyIsReportedAndItsDialogCancelSwitchesItOff) {
+    SkipFirstStart();
+    // Another client holds Ctrl+Alt+A in every lock state.
     QProcess holder;
     holder.start(QStringLiteral("python3"),
                  {"-c",
@@ -137,13 +86,23 @@ TEST_F(SearchPathTest, TakenHotkeyIsReportedOnALaterStart) {
     ASSERT_TRUE(holder.waitForReadyRead(10000));
 
     Start(korvalen);
-    ASSERT_TRUE(WaitUntil(
-        [] {
-            return !Xdotool({"search", "--name", "^Korvalen - Err$"}).isEmpty();
-        },
-        20000));
+    QString message;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(message = VisibleWindow("Korvalen - Err")).isEmpty(); }, 20000));
+    Xdotool({"windowactivate", "--sync", message});
+    Xdotool({"key", "Return"});
+
+    QString dialog;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(dialog = VisibleWindow("Select HotKey")).isEmpty(); }, 10000));
+    ClickAt(dialog, 2587.0 / 3255, 2707.0 / 3015);  // the middle of "&Cancel"
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Select HotKey").isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return SettingsText().contains("Enabled=0\r\n"); }, 5000));
     holder.kill();
     holder.waitForFinished(5000);
+    Terminate();
+    EXPECT_TRUE(SettingsText().contains("[Hotkey]\r\nEnabled=0\r\n"));
 }
 
 }  // namespace
+}  // namespace kvtest
