@@ -304,7 +304,10 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
             QMetaObject::invokeMethod(
                 this, [this, id] { emit Pressed(id); }, Qt::QueuedConnection);
         }
-        return true;
+        // Not consumed: Qt takes the key's timestamp as the time of the last user action, and
+        // the window manager honours the search window's activation only with that time. The
+        // root window has no Qt window, so the key goes nowhere else.
+        return false;
     }
     return false;
 }

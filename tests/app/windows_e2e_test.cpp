@@ -1,0 +1,123 @@
+// The tray menu's windows used by a person in a real desktop session: the search manager and
+// the settings dialog.
+#include "desktop_driver.h"
+#include "platform/paths.h"
+#include "settings/autostart.h"
+#include "support/temp_home.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace kvtest {
+namespace {
+
+bool SearchWindowVisible() {
+    return !VisibleWindow(kSearchWindowName).isEmpty();
+}
+
+class WindowsTest : public DesktopTest {
+protected:
+    // Shows the search window with the hotkey, presses `keys` in it, types a word and searches;
+    // gives the address the browser was sent.
+    QString SearchWith(const QString& hotkey, const QStringList& keys = {}) {
+        const int before = browser->Received().size();
+        Xdotool({"key", hotkey});
+        EXPECT_TRUE(WaitUntil(SearchWindowVisible, 10000));
+        EXPECT_TRUE(WaitUntil([] { return ActiveWindowName() == kSearchWindowName; }, 5000));
+        for (const QString& key : keys) {
+            Xdotool({"key", key});
+            QThread::msleep(400);
+        }
+        Xdotool({"type", "x"});
+        Xdotool({"key", "Return"});
+        EXPECT_TRUE(browser->WaitForCount(before + 1, 15000));
+        EXPECT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
+        const QString address = browser->Received().value(before);
+        return address;
+    }
+
+    QString OpenFromMenu(const QStringList& keys, const QString& title) {
+        ChooseFromTrayMenu(keys);
+        QString window;
+        EXPECT_TRUE(WaitUntil([&] { return !(window = VisibleWindow(title)).isEmpty(); }, 10000));
+        Xdotool({"windowactivate", "--sync", window});
+        QThread::msleep(300);
+        return window;
+    }
+
+    void PressInManager(const QString& key) {
+        Xdotool({"windowactivate", "--sync", VisibleWindow("Search Manager")});
+        Xdotool({"key", key});
+        QThread::msleep(400);
+    }
+};
+
+TEST_F(WindowsTest, ManagerMovesAndRemovesEnginesAndTheSearchListFollows) {
+    SkipFirstStart();
+    StartAndWaitForTray();
+    ASSERT_TRUE(SearchWith("ctrl+alt+a").startsWith("http://www.google.com/"));
+
+    OpenFromMenu({"m"}, "Search Manager");
+    PressInManager("Home");
+    PressInManager("Down");    // Yahoo
+    PressInManager("ctrl+u");  // Yahoo above Google
+    // The search box keeps Google chosen; in its engine list Yahoo now stands above it.
+    EXPECT_TRUE(
+        SearchWith("ctrl+alt+a", {"Down", "Up", "Return"}).startsWith("http://www.yahoo.com/"));
+
+    OpenFromMenu({"m"}, "Search Manager");
+    PressInManager("Home");
+    PressInManager("ctrl+j");  // Yahoo back below Google
+    EXPECT_TRUE(
+        SearchWith("ctrl+alt+a", {"Down", "Up", "Return"}).startsWith("http://www.google.com/"));
+
+    OpenFromMenu({"m"}, "Search Manager");
+    PressInManager("Home");
+    PressInManager("Down");  // Yahoo
+    PressInManager("ctrl+r");
+    QString confirm;
+    ASSERT_TRUE(WaitUntil([&] { return !(confirm = VisibleWindow("Korvalen")).isEmpty(); }, 10000));
+    Xdotool({"windowactivate", "--sync", confirm});
+    Xdotool({"key", "Return"});  // Yes
+    QThread::msleep(500);
+    // Down from Google in the search box now reaches MSN: Yahoo has left the list.
+    EXPECT_TRUE(
+        SearchWith("ctrl+alt+a", {"Down", "Down", "Return"}).startsWith("http://search.msn.com/"));
+    Terminate();
+}
+
+TEST_F(WindowsTest, SettingsChangeTheHotkeyAndTheLogOnStart) {
+    SkipFirstStart();
+    StartAndWaitForTray();
+    const QString autostart = kv::AutostartFile(kv::AutostartRoot::CurrentUser);
+
+    // Design proportions of the dialog: 5655 x 2535 twips.
+    const auto click = [](const QString& window, double x, double y) {
+        ClickAt(window, x / 5655, y / 2535);
+    };
+    QString dialog = OpenFromMenu({"s", "s", "Return"}, "Settings");
+    click(dialog, 1267, 727);   // "&Start for current user"
+    click(dialog, 3187, 1560);  // "&Win"
+    click(dialog, 3787, 2227);  // "&OK"
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Settings").isEmpty(); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(autostart));
+    EXPECT_TRUE(
+        kv::IsAutostart(kv::AutostartRoot::CurrentUser, qEnvironmentVariable("KV_KORVALEN")));
+    EXPECT_TRUE(SettingsText().contains("Modifiers=11\r\n"));
+
+    // The old combination no longer reaches the program; the new one does.
+    Xdotool({"key", "ctrl+alt+a"});
+    QThread::msleep(1000);
+    EXPECT_FALSE(SearchWindowVisible());
+    EXPECT_TRUE(SearchWith("ctrl+alt+super+a").startsWith("http://www.google.com/"));
+
+    dialog = OpenFromMenu({"s", "s", "Return"}, "Settings");
+    click(dialog, 1267, 487);   // "&Don't start"
+    click(dialog, 3787, 2227);  // "&OK"
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Settings").isEmpty(); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(autostart));
+    Terminate();
+}
+
+}  // namespace
+}  // namespace kvtest
