@@ -31,7 +31,7 @@ QString FormData(const QString& formName, const QString& inputName, const QStrin
 }
 
 QString Icon(quint32 rgb, char letter) {
-    return IconBlobFromPicture(LetterTileBmp(rgb, QLatin1Char(letter)));
+    return LetterTileIcon(rgb, QLatin1Char(letter));
 }
 
 QString AllmusicPage() {
