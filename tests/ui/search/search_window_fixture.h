@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/browser_launcher.h"
+#include "search/search_dispatch.h"
+#include "settings/settings_record.h"
+#include "settings/settings_store.h"
+#include "store/engine_keys.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+#include "support/temp_home.h"
+#include "ui/search/search.h"
+#include "ui/search/search_window.h"
+
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kvtest {
+
+// Stands for the desktop's browser: records every target it is asked to open.
+class RecordingLauncher : public kv::BrowserLauncher {
+public:
+    bool Open(const QString& target, QString* error) override {
+        targets << target;
+        if (!succeed && error != nullptr) *error = QStringLiteral("No browser could be started.");
+        return succeed;
+    }
+    QStringList targets;
+    bool succeed = true;
+};
+
+// A search window over a real store in the test's home, with every outside action recorded.
+class SearchWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = TempHome::Current().StorePath();
+        ASSERT_TRUE(store.CreateStore(path));
+        ASSERT_TRUE(store.OpenStore(path));
+        settingsStore = std::make_unique<kv::SettingsStore>(
+            store, record, TempHome::Current().ConfigHome() + "/Ostrevane/Korvalen.conf");
+    }
+    void TearDown() override {
+        if (window) {
+            lists.SetEngineListView(nullptr);
+            exiting = true;
+            window->close();
+            window.reset();
+        }
+    }
+
+    int AddEngine(const QString& name, int order,
+                  const QString& data1 = QStringLiteral("http://127.0.0.1/?q=%^#*)(!*@^$*"),
+                  bool postMethod = false, const QString& icon = QString()) {
+        kv::Recordset& definitions = store.Definitions();
+        EXPECT_TRUE(definitions.AddNew());
+        const int id = definitions.Value("ID").toInt();
+        definitions.SetValue("Name", name);
+        definitions.SetValue("Data1", data1);
+        definitions.SetValue("PostMethod", postMethod);
+        definitions.SetValue("Order", order);
+        definitions.SetValue("Icon", icon);
+        EXPECT_TRUE(definitions.Update());
+        return id;
+    }
+
+    // Loads the window as start-up does: icons, the window, the engine list.
+    void Open() {
+        lists.LoadEngineIcons();
+        kv::frmSearch::Services services{store, lists, dispatcher, record, *settingsStore,
+                                         {},    {},    {},         {},     {}};
+        services.exiting = [this] { return exiting; };
+        services.manageSearches = [this] { ++manageSearchesRuns; };
+        services.warn = [this](const QString& title, const QString& text) {
+            warnings << title + "|" + text;
+        };
+        services.searchFailed = [this](const QString& reason) { failures << reason; };
+        services.readClipboard = [this](std::function<void(bool, const QString&)> done) {
+            ++clipboardReads;
+            pendingClipboard = std::move(done);
+        };
+        window = std::make_unique<kv::frmSearch>(std::move(services));
+        lists.SetEngineListView(window->SearchBox());
+        window->ReloadEngines();
+    }
+
+    QLineEdit* TextBox() const { return window->SearchBox()->TextBox(); }
+    QString SettingsText() { return store.ReadSettingsText(); }
+
+    kv::EngineStore store;
+    kv::SettingsRecord record;
+    std::unique_ptr<kv::SettingsStore> settingsStore;
+    kv::EngineLists lists{store};
+    RecordingLauncher launcher;
+    kv::SearchDispatcher dispatcher{launcher};
+    bool exiting = false;
+    int manageSearchesRuns = 0;
+    int clipboardReads = 0;
+    QStringList warnings;
+    QStringList failures;
+    std::function<void(bool, const QString&)> pendingClipboard;
+    std::unique_ptr<kv::frmSearch> window;
+};
+
+}  // namespace kvtest
