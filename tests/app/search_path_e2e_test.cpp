@@ -15,6 +15,9 @@ using SearchPathTest = DesktopTest;
 
 TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndASecondStartEndsAtOnce) {
     StartAndWaitForTray();
+    // A first start greets the user with the tutorial's first page.
+    EXPECT_TRUE(
+        WaitUntil([] { return !VisibleWindow("Korvalen Tutorial \\(1/3\\)").isEmpty(); }, 5000));
 
     Xdotool({"key", "ctrl+alt+a"});
     ASSERT_TRUE(WaitUntil(SearchWindowVisible, 10000));
@@ -37,6 +40,7 @@ TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndASecondStartEndsAtOnce) 
 TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
     SkipFirstStart();
     StartAndWaitForTray();
+    EXPECT_TRUE(VisibleWindow("Korvalen Tutorial \\(1/3\\)").isEmpty());
 
     ClickTrayIcon(1);
     ASSERT_TRUE(WaitUntil(SearchWindowVisible, 10000));
