@@ -34,8 +34,14 @@ AppWindows::~AppWindows() {
 }
 
 void AppWindows::LoadTutorial(bool firstStart) {
-    tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
-    if (firstStart) tutorial_->ShowMe(0);
+    // Laying out the guide's pages costs about as much as the rest of start-up together: a
+    // later start leaves it until the guide is first asked for.
+    if (firstStart) ShowTutorial();
+}
+
+void AppWindows::ShowTutorial() {
+    if (!tutorial_) tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
+    tutorial_->ShowMe(0);
 }
 
 void AppWindows::LoadWindows(bool firstStart) {
@@ -55,9 +61,7 @@ void AppWindows::LoadWindows(bool firstStart) {
     actions.applyPosition = [this](int code) {
         if (search_) search_->ApplyPosition(code);
     };
-    actions.showTutorial = [this] {
-        if (tutorial_) tutorial_->ShowMe(0);
-    };
+    actions.showTutorial = [this] { ShowTutorial(); };
     actions.showAbout = [this] { ShowAbout(); };
     actions.openSettings = [this] { OpenSettings(); };
     actions.openAddress = [this](const QString& address) { OpenAddress(address); };

@@ -35,7 +35,8 @@ public:
     AppWindows(Application& app, MessageBoxSink messageBox);
     ~AppWindows() override;
 
-    // Loads the tutorial (shown at page 0 on a first start); called before the store opens.
+    // Shows the tutorial at page 0 on a first start; called before the store opens. Otherwise
+    // the tutorial is made when it is first shown.
     void LoadTutorial(bool firstStart);
     // Loads the tray, the engine icons and the search window and shows the tray icon.
     void LoadWindows(bool firstStart);
@@ -44,6 +45,7 @@ public:
 
     frmSystray* Systray() const { return systray_.get(); }
     frmSearch* Search() const { return search_.get(); }
+    // Null until the tutorial is first shown.
     frmTutorial* Tutorial() const { return tutorial_.get(); }
     EngineLists* Lists() const { return lists_.get(); }
     frmEngines* Manager() const { return manager_.get(); }
@@ -51,6 +53,7 @@ public:
     frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }
 
 private:
+    void ShowTutorial();
     void ManageSearches();
     void ShowAbout();
     void OpenSettings();
