@@ -18,6 +18,7 @@
 #include "ui/search/search_window.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 namespace kv {
 
@@ -49,17 +50,18 @@ void AppWindows::LoadWindows(bool firstStart) {
     actions.exiting = [this] { return app_.Exiting(); };
     actions.searchShown = [this] { return search_ && search_->SearchShown(); };
     actions.showSearch = [this] {
-        if (search_) search_->ShowMe();
+        if (frmSearch* search = SearchWindow()) search->ShowMe();
     };
     actions.focusSearch = [this] {
-        if (!search_) return;
-        search_->activateWindow();
-        search_->SearchBox()->FocusText();
+        frmSearch* search = SearchWindow();
+        if (!search) return;
+        search->activateWindow();
+        search->SearchBox()->FocusText();
     };
     actions.hideSearch = [this] { HideSearch(); };
     actions.manageSearches = [this] { ManageSearches(); };
     actions.applyPosition = [this](int code) {
-        if (search_) search_->ApplyPosition(code);
+        if (frmSearch* search = SearchWindow()) search->ApplyPosition(code);
     };
     actions.showTutorial = [this] { ShowTutorial(); };
     actions.showAbout = [this] { ShowAbout(); };
@@ -80,13 +82,20 @@ void AppWindows::LoadWindows(bool firstStart) {
 
     lists_->LoadEngineIcons();
 
-    manager_ = std::make_unique<frmEngines>(app_.Store(), *lists_, app_.Settings(),
-                                            app_.SettingsPersistence());
-    manager_->SetExiting([this] { return app_.Exiting(); });
-    manager_->SetSearchReload([this] {
-        if (search_) search_->ReloadEngines();
-    });
+    InstallBenchMarks();
+    systray_->ShowIcon();
+    if (firstStart) {
+        systray_->Tray().ShowBalloon(
+            QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
+            QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
+    }
+    // The search window is made right after start-up has put the icon up, so that the icon
+    // does not wait for its text layout; a hotkey pressed before then makes it at once.
+    QTimer::singleShot(0, this, [this] { SearchWindow(); });
+}
 
+frmSearch* AppWindows::SearchWindow() {
+    if (search_ || app_.Exiting()) return search_.get();
     frmSearch::Services services{app_.Store(),
                                  *lists_,
                                  *dispatcher_,
@@ -109,14 +118,9 @@ void AppWindows::LoadWindows(bool firstStart) {
     search_ = std::make_unique<frmSearch>(std::move(services));
     lists_->SetEngineListView(search_->SearchBox());
     search_->ReloadEngines();
-    InstallBenchMarks(search_.get(), search_->SearchBox()->TextBox());
+    WatchSearchWindowForBench(search_.get(), search_->SearchBox()->TextBox());
 
-    systray_->ShowIcon();
-    if (firstStart) {
-        systray_->Tray().ShowBalloon(
-            QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
-            QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
-    }
+    return search_.get();
 }
 
 void AppWindows::HideSearch() {
@@ -137,7 +141,16 @@ void AppWindows::Unload() {
 }
 
 void AppWindows::ManageSearches() {
-    if (!manager_) return;
+    // Made when first asked for: nothing reads the manager's list before it is shown, and
+    // laying it out would lengthen every start.
+    if (!manager_) {
+        manager_ = std::make_unique<frmEngines>(app_.Store(), *lists_, app_.Settings(),
+                                                app_.SettingsPersistence());
+        manager_->SetExiting([this] { return app_.Exiting(); });
+        manager_->SetSearchReload([this] {
+            if (search_) search_->ReloadEngines();
+        });
+    }
     manager_->ReloadEngines();
     manager_->show();
     manager_->raise();

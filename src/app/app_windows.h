@@ -45,9 +45,12 @@ public:
 
     frmSystray* Systray() const { return systray_.get(); }
     frmSearch* Search() const { return search_.get(); }
+    // The search window, made when first needed.
+    frmSearch* SearchWindow();
     // Null until the tutorial is first shown.
     frmTutorial* Tutorial() const { return tutorial_.get(); }
     EngineLists* Lists() const { return lists_.get(); }
+    // Null until the search manager is first opened.
     frmEngines* Manager() const { return manager_.get(); }
     frmSettings* Settings() const { return settings_; }
     frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }

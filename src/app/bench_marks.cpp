@@ -23,9 +23,13 @@ qint64 MonotonicNanoseconds() {
 
 class BenchMarks : public QObject {
 public:
-    BenchMarks(QString path, QWidget* window, QWidget* focusTarget)
-        : QObject(qApp), path_(std::move(path)), window_(window), focusTarget_(focusTarget) {
+    explicit BenchMarks(QString path) : QObject(qApp), path_(std::move(path)) {
         qApp->installEventFilter(this);
+    }
+
+    void Watch(QWidget* window, QWidget* focusTarget) {
+        window_ = window;
+        focusTarget_ = focusTarget;
     }
 
 protected:
@@ -76,12 +80,19 @@ private:
     bool searchMarked_ = false;
 };
 
+BenchMarks* g_marks = nullptr;
+
 }  // namespace
 
-void InstallBenchMarks(QWidget* window, QWidget* focusTarget) {
+void InstallBenchMarks() {
     const QString path = qEnvironmentVariable(kVariable);
-    if (path.isEmpty() || qApp == nullptr) return;
-    new BenchMarks(path, window, focusTarget);
+    if (path.isEmpty() || qApp == nullptr || g_marks != nullptr) return;
+    g_marks = new BenchMarks(path);
+    QObject::connect(g_marks, &QObject::destroyed, [] { g_marks = nullptr; });
+}
+
+void WatchSearchWindowForBench(QWidget* window, QWidget* focusTarget) {
+    if (g_marks != nullptr) g_marks->Watch(window, focusTarget);
 }
 
 }  // namespace kv

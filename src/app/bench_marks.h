@@ -9,9 +9,12 @@ namespace kv {
 // it:
 //   "tray"   the first time the tray icon is painted inside the notification area, which is
 //            after start-up has finished;
-//   "search" each time `window` has been painted since it was last shown, is the active window
-//            and has `focusTarget` as its focus widget (window may be null).
+//   "search" each time the watched window has been painted since it was last shown, is the active
+//   window
+//            and has the watched focus target as its focus widget.
 // Unset or empty, nothing is installed and nothing is written.
-void InstallBenchMarks(QWidget* window = nullptr, QWidget* focusTarget = nullptr);
+void InstallBenchMarks();
+// Names the search window and its keyword field for the "search" mark.
+void WatchSearchWindowForBench(QWidget* window, QWidget* focusTarget);
 
 }  // namespace kv

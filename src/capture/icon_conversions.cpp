@@ -74,8 +74,34 @@ bool BmpHoldsItsPixels(const QByteArray& file) {
     return static_cast<qint64>(pixelOffset) + rowBytes * height <= file.size();
 }
 
+// The plain uncompressed 24-bit bitmaps the program writes, read directly: going through Qt's
+// image readers would load every image plugin at start-up for the engine icons.
+QImage ReadPlainBmp24(const QByteArray& file) {
+    if (!file.startsWith("BM") || !BmpHoldsItsPixels(file)) return {};
+    const auto* data = file.constData();
+    const quint32 pixelOffset = qFromLittleEndian<quint32>(data + 10);
+    const qint32 width = qFromLittleEndian<qint32>(data + 18);
+    const qint32 height = qFromLittleEndian<qint32>(data + 22);
+    if (qFromLittleEndian<quint32>(data + 14) < 40 || qFromLittleEndian<quint16>(data + 26) != 1 ||
+        qFromLittleEndian<quint16>(data + 28) != 24 || qFromLittleEndian<quint32>(data + 30) != 0 ||
+        width <= 0 || width > 256 || height == 0 || qAbs(height) > 256) {
+        return {};
+    }
+    const int rows = qAbs(height);
+    const qsizetype rowBytes = (qsizetype(width) * 3 + 3) / 4 * 4;
+    QImage image(width, rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const int fileRow = height > 0 ? rows - 1 - y : y;  // positive heights run bottom-up
+        const auto* pixel = reinterpret_cast<const uchar*>(data + pixelOffset + fileRow * rowBytes);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, pixel += 3) line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+    }
+    return image;
+}
+
 QImage ReadPictureFile(const QByteArray& file) {
     if (file.isEmpty()) return {};
+    if (QImage plain = ReadPlainBmp24(file); !plain.isNull()) return plain;
     QBuffer buffer;
     buffer.setData(file);
     if (!buffer.open(QIODevice::ReadOnly)) return {};

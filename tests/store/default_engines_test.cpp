@@ -1,5 +1,7 @@
 #include "store/default_engines.h"
+#include "capture/icon_conversions.h"
 #include "store/base64.h"
+#include "store/bmp_tile.h"
 #include "store/property_bag.h"
 #include "store_fixture.h"
 
@@ -111,6 +113,16 @@ TEST_F(DefaultStoreTest, IconsAre822ByteBitmapsInThePictureStream) {
         EXPECT_EQ(at16(28), 24);
         EXPECT_EQ(at32(30), 0);
         EXPECT_EQ(at32(34), 768);
+    }
+}
+
+TEST(LetterTile, IconBlobReadsBackAsTheDrawnTile) {
+    for (const auto& [rgb, letter] : {std::pair{0x4285F4u, 'G'}, std::pair{0xE53238u, 'E'}}) {
+        const QImage tile = kv::LetterTile(rgb, QLatin1Char(letter));
+        const QImage read = kv::BlobToPicture(kv::LetterTileIcon(rgb, QLatin1Char(letter)));
+        ASSERT_EQ(read.size(), QSize(16, 16));
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), tile) << letter;
+        EXPECT_NE(tile.pixel(8, 8), tile.pixel(1, 1));  // the letter stands out from the tile
     }
 }
 
