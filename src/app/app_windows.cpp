@@ -89,9 +89,9 @@ void AppWindows::LoadWindows(bool firstStart) {
             QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
             QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
     }
-    // The search window is made right after start-up has put the icon up, so that the icon
-    // does not wait for its text layout; a hotkey pressed before then makes it at once.
-    QTimer::singleShot(0, this, [this] { SearchWindow(); });
+    // The search window is made when it is first shown. Building it loads the font database
+    // and lays out text: made at start-up it delayed the icon by a third and added a fifth
+    // to the memory of a program that may then sit idle for hours.
 }
 
 frmSearch* AppWindows::SearchWindow() {

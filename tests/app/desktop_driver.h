@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_browser.h"
+#include "support/qt_printers.h"
 
 #include <QProcess>
 #include <QString>

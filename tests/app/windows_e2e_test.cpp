@@ -79,7 +79,10 @@ TEST_F(WindowsTest, ManagerMovesAndRemovesEnginesAndTheSearchListFollows) {
     ASSERT_TRUE(WaitUntil([&] { return !(confirm = VisibleWindow("Korvalen")).isEmpty(); }, 10000));
     Xdotool({"windowactivate", "--sync", confirm});
     Xdotool({"key", "Return"});  // Yes
-    QThread::msleep(500);
+    // The hotkey comes once the box has gone and the manager has the focus back, as a person
+    // would press it; otherwise the focus returning to the manager hides the search window.
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Korvalen").isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return ActiveWindowName() == "Search Manager"; }, 10000));
     // Down from Google in the search box now reaches MSN: Yahoo has left the list.
     EXPECT_TRUE(
         SearchWith("ctrl+alt+a", {"Down", "Down", "Return"}).startsWith("http://search.msn.com/"));

@@ -77,10 +77,27 @@ if command -v setxkbmap >/dev/null 2>&1; then
 fi
 
 if command -v openbox >/dev/null 2>&1; then
-    openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
-    started_pids+=("$!")
-    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-    wait_until 100 wm_running || echo "with-desktop: openbox did not come up" >&2
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    # Window tests depend on a window manager for focus and activation, so a session without
+    # one is an error, reported with the manager's own words. A manager that died at start is
+    # given one more try: on a busy machine its first start can race the X server.
+    wm_up=0
+    for attempt in 1 2; do
+        openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+        openbox_pid=$!
+        started_pids+=("$openbox_pid")
+        for _ in $(seq 1 300); do
+            if wm_running; then wm_up=1; break; fi
+            kill -0 "$openbox_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ "$wm_up" = 1 ] && break
+        echo "with-desktop: openbox did not come up (attempt $attempt); its output:" >&2
+        cat "$work_dir/openbox.log" >&2
+        kill -TERM "$openbox_pid" 2>/dev/null
+        wait "$openbox_pid" 2>/dev/null
+    done
+    [ "$wm_up" = 1 ] || fail "no window manager"
 else
     echo "with-desktop: openbox not found; running without a window manager" >&2
 fi

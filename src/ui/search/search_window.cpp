@@ -57,7 +57,11 @@ frmSearch::frmSearch(Services services, QWidget* parent)
       imgMove_(new SearchGrip(SearchGrip::Kind::Move, this)),
       imgResize_{new SearchGrip(SearchGrip::Kind::Resize, this),
                  new SearchGrip(SearchGrip::Kind::Resize, this)},
-      tmrClose_(new QTimer(this)) {
+      tmrClose_(new QTimer(this)),
+      tmrDeactivated_(new QTimer(this)) {
+    tmrDeactivated_->setSingleShot(true);
+    tmrDeactivated_->setInterval(kDeactivationSettleMs);
+    connect(tmrDeactivated_, &QTimer::timeout, this, &frmSearch::OnDeactivationSettled);
     setWindowTitle(QStringLiteral("Diridezi Virure Revero"));
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setMinimumSize(kDesignWidth, kHeight);
@@ -177,11 +181,17 @@ void frmSearch::OnFadeTick() {
 void frmSearch::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Another window became the active one: the strip steps aside. Hiding itself also
-    // deactivates the window, which HideMe ignores once the fade has begun.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && searchShown_ &&
-        !search_->IsListShowed()) {
-        HideMe();
+    // deactivates the window, which HideMe ignores once the fade has begun. X hands the focus
+    // back and forth while a key grab ends, so a hotkey pressed over another window can
+    // activate that window again for an instant after this one took the focus: only a loss
+    // that lasts is acted on.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && searchShown_) {
+        tmrDeactivated_->start();
     }
+}
+
+void frmSearch::OnDeactivationSettled() {
+    if (!isActiveWindow() && searchShown_ && !search_->IsListShowed()) HideMe();
 }
 
 void frmSearch::closeEvent(QCloseEvent* event) {

@@ -46,6 +46,8 @@ public:
     static constexpr int kDesignWidth = 209;
     static constexpr int kHeight = 38;
     static constexpr int kFadeIntervalMs = 10;
+    // How long the window must stay inactive before it hides itself.
+    static constexpr int kDeactivationSettleMs = 60;
 
     explicit frmSearch(Services services, QWidget* parent = nullptr);
     ~frmSearch() override;
@@ -78,6 +80,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void OnDeactivationSettled();
     void Layout();
     void OnDoSearch(const QString& keywords, const QString& engineKey);
     void OnFadeTick();
@@ -96,6 +99,7 @@ private:
     SearchGrip* imgMove_;
     SearchGrip* imgResize_[2];
     QTimer* tmrClose_;
+    QTimer* tmrDeactivated_;
     bool searchShown_ = false;
     bool loaded_ = false;
     int fadeAlpha_ = 255;

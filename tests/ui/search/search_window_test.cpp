@@ -3,6 +3,7 @@
 #include "capture/icon_conversions.h"
 #include "ui/search/search_grip.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -72,7 +73,10 @@ TEST_F(SearchWindowTest, ShowMeEmptiesTheBoxButKeepsTheChosenEngine) {
 TEST_F(SearchWindowTest, HideMeFadesOverTwentySixTicksAndThenHides) {
     AddEngine("Alpha", 1);
     Open();
-    const QList<QTimer*> timers = window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    QList<QTimer*> timers = window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    timers.removeIf([](const QTimer* timer) {
+        return timer->interval() != frmSearch::kFadeIntervalMs;
+    });
     ASSERT_EQ(timers.size(), 1);
     window->ShowMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -145,6 +149,32 @@ TEST_F(SearchWindowTest, EscapeInTheBoxHidesWithoutSearching) {
     EXPECT_TRUE(window->IsFading());
     ASSERT_TRUE(fadedOut.wait(10000));
     EXPECT_TRUE(launcher.targets.isEmpty());
+}
+
+// While a key grab ends X may hand the focus back to the window that had it for an instant;
+// the strip hides only when another window keeps the focus.
+TEST_F(SearchWindowTest, OnlyALastingLossOfActivationHidesTheWindow) {
+    AddEngine("Alpha", 1);
+    Open();
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    window->ShowMe();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(window->isActiveWindow());
+
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(window.get());
+    QTest::qWait(4 * frmSearch::kDeactivationSettleMs);
+    EXPECT_TRUE(window->SearchShown());
+    EXPECT_FALSE(window->IsFading());
+
+    QSignalSpy fadedOut(window.get(), &frmSearch::FadedOut);
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(fadedOut.wait(10000));
+    EXPECT_FALSE(window->SearchShown());
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(SearchWindowTest, EnterWithoutKeywordsOnlyHides) {
