@@ -14,6 +14,10 @@ bool SearchWindowVisible() {
 using SearchPathTest = DesktopTest;
 
 TEST_F(SearchPathTest, HotkeyTypeEnterOpensTheBrowserAndASecondStartEndsAtOnce) {
+    // The keyboard gets a key for é before the program starts, as a user's layout has one.
+    // Otherwise xdotool maps a spare key for it just while typing and puts the map back at
+    // once; a program that reads the event after that finds no symbol on the key.
+    ASSERT_EQ(QProcess::execute("xmodmap", {"-e", "keycode 254 = eacute Eacute"}), 0);
     StartAndWaitForTray();
     // A first start greets the user with the tutorial's first page.
     EXPECT_TRUE(
