@@ -3,34 +3,20 @@
 #include "platform/hotkey.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/fixed_dialog.h"
 #include "ui/dialogs/hotkey_frame.h"
 #include "ui/dialogs/twips_layout.h"
 #include "ui/widgets/app_images.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace kv {
-namespace {
-
-QPushButton* NewButton(const QString& caption, const QString& name, const QRect& place,
-                       QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKey& hotKey,
                      DialogMessageSink message, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, kFixedDialogFlags),
       record_(record),
       settingsStore_(settingsStore),
       hotKey_(hotKey),
@@ -53,11 +39,11 @@ frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKe
     hotkeyFrame_->setGeometry(twips.Rect(120, 720, 3015, 1695));
     connect(hotkeyFrame_->chkHotkey(), &QCheckBox::clicked, this, &frmHotKey::EnableRule);
 
-    QPushButton* cmdOk = NewButton(QStringLiteral("&OK"), QStringLiteral("cmdOk"),
-                                   twips.Rect(840, 2520, 1095, 375), this);
+    QPushButton* cmdOk = NewDialogButton(QStringLiteral("&OK"), QStringLiteral("cmdOk"),
+                                         twips.Rect(840, 2520, 1095, 375), this);
     cmdOk->setDefault(true);
-    QPushButton* cmdCancel = NewButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
-                                       twips.Rect(2040, 2520, 1095, 375), this);
+    QPushButton* cmdCancel = NewDialogButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
+                                             twips.Rect(2040, 2520, 1095, 375), this);
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         if (ApplyValues()) accept();
     });
@@ -66,18 +52,13 @@ frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKe
     LoadValues();
     EnableRule();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CenterOnScreen(this);
 }
 
 frmHotKey* frmHotKey::ShowNew(SettingsRecord& record, SettingsStore& settingsStore, HotKey& hotKey,
                               DialogMessageSink message, QWidget* parent) {
     auto* dialog = new frmHotKey(record, settingsStore, hotKey, std::move(message), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    ShowOwnedDialog(dialog);
     return dialog;
 }
 

@@ -4,16 +4,15 @@
 #include "settings/autostart.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/fixed_dialog.h"
 #include "ui/dialogs/hotkey_frame.h"
 #include "ui/dialogs/twips_layout.h"
 #include "ui/widgets/app_images.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <optional>
 
@@ -29,21 +28,11 @@ QCheckBox* NewCheckBox(const QString& caption, const QString& name, const QStrin
     return box;
 }
 
-QPushButton* NewButton(const QString& caption, const QString& name, const QRect& place,
-                       QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 frmSettings::frmSettings(SettingsRecord& record, SettingsStore& settingsStore, HotKey& hotKey,
                          QString executablePath, DialogMessageSink message, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, kFixedDialogFlags),
       record_(record),
       settingsStore_(settingsStore),
       hotKey_(hotKey),
@@ -86,11 +75,11 @@ frmSettings::frmSettings(SettingsRecord& record, SettingsStore& settingsStore, H
     hotkeyFrame_ = new HotkeyFrame(this);
     hotkeyFrame_->setGeometry(twips.Rect(2520, 120, 3015, 1695));
 
-    QPushButton* cmdOk = NewButton(QStringLiteral("&OK"), QStringLiteral("cmdOk"),
-                                   twips.Rect(3240, 2040, 1095, 375), this);
+    QPushButton* cmdOk = NewDialogButton(QStringLiteral("&OK"), QStringLiteral("cmdOk"),
+                                         twips.Rect(3240, 2040, 1095, 375), this);
     cmdOk->setDefault(true);
-    QPushButton* cmdCancel = NewButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
-                                       twips.Rect(4440, 2040, 1095, 375), this);
+    QPushButton* cmdCancel = NewDialogButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
+                                             twips.Rect(4440, 2040, 1095, 375), this);
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         if (ApplyValues()) accept();
     });
@@ -99,9 +88,7 @@ frmSettings::frmSettings(SettingsRecord& record, SettingsStore& settingsStore, H
     LoadValues();
     hotkeyFrame_->ApplyEnableRule();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CenterOnScreen(this);
 }
 
 frmSettings* frmSettings::ShowNew(SettingsRecord& record, SettingsStore& settingsStore,
@@ -109,10 +96,7 @@ frmSettings* frmSettings::ShowNew(SettingsRecord& record, SettingsStore& setting
                                   QWidget* parent) {
     auto* dialog = new frmSettings(record, settingsStore, hotKey, std::move(executablePath),
                                    std::move(message), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    ShowOwnedDialog(dialog);
     return dialog;
 }
 
