@@ -2,6 +2,7 @@
 
 #include "search/file_helpers.h"
 #include "store/engine_store.h"
+#include "support/engine_rows.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -28,15 +29,7 @@ protected:
 
     // Adds an engine row and returns its ID.
     int AddEngine(const QString& name, int order, const QString& icon = QString()) {
-        kv::Recordset& definitions = store.Definitions();
-        EXPECT_TRUE(definitions.AddNew());
-        const int id = definitions.Value("ID").toInt();
-        definitions.SetValue("Name", name);
-        definitions.SetValue("Data1", "http://127.0.0.1/?q=%^#*)(!*@^$*");
-        definitions.SetValue("Order", order);
-        definitions.SetValue("Icon", icon);
-        EXPECT_TRUE(definitions.Update()) << definitions.LastError().description.toStdString();
-        return id;
+        return AddEngineRow(store.Definitions(), {name, order, {}, false, icon});
     }
 
     static QByteArray FileBytes(const QString& file) {

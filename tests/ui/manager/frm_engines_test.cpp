@@ -7,6 +7,7 @@
 #include "store/engine_list_view.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "support/engine_rows.h"
 #include "support/temp_home.h"
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
@@ -88,15 +89,7 @@ protected:
     }
 
     int AddEngine(const QString& name, int order, const QString& icon = QString()) {
-        Recordset& definitions = store.Definitions();
-        EXPECT_TRUE(definitions.AddNew());
-        const int id = definitions.Value("ID").toInt();
-        definitions.SetValue("Name", name);
-        definitions.SetValue("Data1", "http://127.0.0.1/?q=%^#*)(!*@^$*");
-        definitions.SetValue("Order", order);
-        definitions.SetValue("Icon", icon);
-        EXPECT_TRUE(definitions.Update());
-        return id;
+        return kvtest::AddEngineRow(store.Definitions(), {name, order, {}, false, icon});
     }
 
     // Opens the manager as start-up does, with the search box listing the engines in Order.

@@ -7,6 +7,7 @@
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "support/engine_rows.h"
 #include "support/temp_home.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
@@ -56,16 +57,7 @@ protected:
     int AddEngine(const QString& name, int order,
                   const QString& data1 = QStringLiteral("http://127.0.0.1/?q=%^#*)(!*@^$*"),
                   bool postMethod = false, const QString& icon = QString()) {
-        kv::Recordset& definitions = store.Definitions();
-        EXPECT_TRUE(definitions.AddNew());
-        const int id = definitions.Value("ID").toInt();
-        definitions.SetValue("Name", name);
-        definitions.SetValue("Data1", data1);
-        definitions.SetValue("PostMethod", postMethod);
-        definitions.SetValue("Order", order);
-        definitions.SetValue("Icon", icon);
-        EXPECT_TRUE(definitions.Update());
-        return id;
+        return AddEngineRow(store.Definitions(), {name, order, data1, postMethod, icon});
     }
 
     // Loads the window as start-up does: icons, the window, the engine list.
