@@ -54,19 +54,32 @@ wait_until() {
     return 1
 }
 
-# The X server picks a free display number itself and writes it to the given descriptor once
-# it accepts connections.
-display_file="$work_dir/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$display_file" \
-    >"$work_dir/xvfb.log" 2>&1 &
-started_pids+=("$!")
-
-have_display_number() { grep -qE '^[0-9]+$' "$display_file"; }
-if ! wait_until 100 have_display_number; then
+# Each session takes a display number of its own, counted from one that depends on this
+# script's process ID, skipping numbers that have a lock or socket. Letting the server pick
+# the lowest free number instead hands two sessions that follow each other the same one, and
+# the old server, on its way out, can remove the socket the new one has just made. The display
+# is only taken once a client has really connected to it.
+display_answers() { xprop -root -display "$1" >/dev/null 2>&1; }
+DISPLAY=""
+for attempt in 1 2 3; do
+    number=$(((($$ + attempt * 97) % 400) + 20))
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
+        number=$((number + 1))
+    done
+    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    started_pids+=("$xvfb_pid")
+    server_up() { kill -0 "$xvfb_pid" 2>/dev/null && display_answers ":$number"; }
+    if wait_until 100 server_up; then
+        DISPLAY=":$number"
+        break
+    fi
+    echo "with-desktop: Xvfb :$number not reachable (attempt $attempt); its output:" >&2
     cat "$work_dir/xvfb.log" >&2
-    fail "Xvfb did not start"
-fi
-DISPLAY=":$(head -n 1 "$display_file")"
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+done
+[ -n "$DISPLAY" ] || fail "Xvfb did not start"
 export DISPLAY
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 export QT_QPA_PLATFORM="xcb"
