@@ -77,6 +77,8 @@ void AppWindows::LoadWindows(bool firstStart) {
             messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
                         QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
         }
+        // A log-out while the box was open has ended its loop: nothing more is to be shown.
+        if (app_.Exiting()) return;
         OpenHotkeyDialog();
     }
 

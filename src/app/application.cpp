@@ -5,6 +5,7 @@
 #include "search/file_helpers.h"
 #include "store/default_engines.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSettings>
@@ -76,19 +77,43 @@ Application::StartResult Application::Main() {
     return StartResult::Running;
 }
 
+int Application::Run() {
+    connect(this, &Application::ExitRequested, qApp, &QCoreApplication::exit);
+    switch (Main()) {
+        case StartResult::AlreadyRunning:
+            return 0;
+        case StartResult::Failed:
+            Shutdown();
+            return exitCode_;
+        case StartResult::Running:
+            break;
+    }
+    // An exit asked for while start-up was still running (a log-out while a start-up box was
+    // open) ended the loops that ran then; the main loop would never hear of it.
+    if (!exiting_) QApplication::exec();
+    Shutdown();
+    return exitCode_;
+}
+
 void Application::ExitProgram() {
     if (exiting_) return;
     exiting_ = true;
-    if (windows_) {
-        if (!storeClosed_) windows_->HideSearch();
-        windows_->Unload();
-    }
+    exitCode_ = storeClosed_ ? 1 : 0;
+    if (windows_ && !storeClosed_) windows_->HideSearch();
+    emit ExitRequested(exitCode_);
+}
+
+void Application::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    exiting_ = true;
+    if (windows_) windows_->Unload();
     if (!storeClosed_) {
         settingsStore_.SaveSettings();
         store_.CloseStore();
+        storeClosed_ = true;
         EngineStore::CompactStore(storePath_);
     }
-    emit ExitRequested(storeClosed_ ? 1 : 0);
 }
 
 }  // namespace kv

@@ -38,6 +38,9 @@ TEST_F(ApplicationTest, FirstStartCreatesTheDefaultStoreAndLaterStartsDoNot) {
         app->ExitProgram();
         ASSERT_EQ(exitRequested.count(), 1);
         EXPECT_EQ(exitRequested.at(0).at(0).toInt(), 0);
+        // Asking to exit tears nothing down: a handler that asked may still be running.
+        EXPECT_TRUE(app->Store().IsOpen());
+        app->Shutdown();
         EXPECT_FALSE(app->Store().IsOpen());
     }
     auto app = NewApp();
@@ -62,6 +65,7 @@ TEST_F(ApplicationTest, SettingsChangedWhileRunningAreInTheCompactedStoreAfterEx
     app->Settings().frmSearchLeft = -300;
     app->Settings().frmSearchWidth = 400;
     app->ExitProgram();
+    app->Shutdown();
 
     EngineStore store;
     ASSERT_TRUE(store.OpenStore(app->StorePath()));
@@ -76,6 +80,7 @@ TEST_F(ApplicationTest, ADamagedStoreIsReportedAndLeftAsItWas) {
         auto app = NewApp();
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         app->ExitProgram();
+        app->Shutdown();
     }
     QFile file(storePath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
