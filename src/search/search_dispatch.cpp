@@ -1,7 +1,9 @@
 #include "search/search_dispatch.h"
 
 #include "platform/browser_launcher.h"
+#include "platform/web_address.h"
 #include "search/file_helpers.h"
+#include "search/search_log.h"
 
 #include <QDir>
 #include <QTimer>
@@ -66,6 +68,17 @@ bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QStri
     QString filled = searchTemplate;
     if (!postMethod) {
         filled.replace(placeholder, PercentEncode(keywords), Qt::CaseSensitive);
+        // The desktop would hand any other kind of address to whatever program claims it.
+        if (!IsWebAddress(filled)) {
+            qCWarning(lcSearch) << "Refused a search address that is not http or https:" << filled;
+            if (error != nullptr) {
+                *error = QStringLiteral(
+                             "This search's address is not a web address (http or "
+                             "https) and was not opened: %1")
+                             .arg(filled);
+            }
+            return false;
+        }
         return OpenInBrowser(filled, error);
     }
     // The page's form must hand the keywords over as typed, whatever characters they hold.

@@ -221,6 +221,49 @@ TEST_F(DispatchTest, OpensMailAddressesAndLocalFiles) {
     EXPECT_EQ(browser_.CopiedPage(1), "<p>local</p>");
 }
 
+TEST_F(DispatchTest, OnlyWebAddressesAreOpenedForGetSearches) {
+    const struct {
+        QString searchTemplate;
+        bool opened;
+    } cases[] = {
+        {"ssh://host.example/" + kPlaceholder, false},
+        {"smb://server.example/share/" + kPlaceholder, false},
+        {"javascript:alert('" + kPlaceholder + "')", false},
+        {"file:///etc/passwd?" + kPlaceholder, false},
+        {"mailto:someone@example.com?subject=" + kPlaceholder, false},
+        {"/usr/bin/xterm", false},
+        {"--new-window " + kPlaceholder, false},
+        {"www.example.com/find?q=" + kPlaceholder, false},
+        {" https://search.example/?q=" + kPlaceholder, false},
+        {"https:search.example/?q=" + kPlaceholder, false},
+        {"http:///?q=" + kPlaceholder, false},
+        {"", false},
+        {"http://search.example/?q=" + kPlaceholder, true},
+        {"HTTPS://Search.Example/find?q=" + kPlaceholder, true},
+    };
+    SearchDispatcher dispatcher(launcher_);
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.searchTemplate.toStdString());
+        QString error;
+        const QString address =
+            QString(c.searchTemplate).replace(kPlaceholder, PercentEncode("ab"));
+        EXPECT_EQ(dispatcher.DispatchSearch(c.searchTemplate, "ab", false, &error), c.opened);
+        if (c.opened) {
+            expected.append(address);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        } else {
+            EXPECT_EQ(error,
+                      "This search's address is not a web address (http or https) and was not "
+                      "opened: " +
+                          address);
+        }
+    }
+    // Refused addresses never reach the browser, before or after the ones it was given.
+    ASSERT_TRUE(browser_.WaitForCount(static_cast<int>(expected.size()), 10000));
+    EXPECT_EQ(browser_.Received(), expected);
+}
+
 TEST(BrowserLaunchTest, FieldCodesOfTheDesktopEntryAreExpanded) {
     FakeBrowser browser(R"(--name=%c %i %k "quoted %% arg" %d %f)");
     XdgBrowserLauncher launcher;
