@@ -20,9 +20,9 @@ QString HtmlEscape(const QString& text);
 
 // Turns a search template and keywords into a browser launch. A GET template is an address
 // that receives the percent-encoded keywords; only web addresses (http, https) are opened. A
-// POST template is a page that submits its own form on load: it is written to a temporary
-// file with the keywords in it, the browser opens that file, and the file is deleted a while
-// later.
+// POST template is a page that submits its own form on load: it is written with the keywords
+// in it to a file in SearchPagesFolder(), the browser opens that file, and the file is
+// deleted a while later.
 class SearchDispatcher : public QObject {
     Q_OBJECT
 public:

@@ -73,9 +73,12 @@ struct NoBrowserAnywhere {
     ScopedEnv path{"PATH", empty};
 };
 
+QString PagesFolder() {
+    return TempHome::Current().RuntimeDir() + "/Korvalen";
+}
+
 QStringList TempPages() {
-    return QDir(TempHome::Current().TempDir())
-        .entryList({QStringLiteral("$KV*.tmp.html")}, QDir::Files);
+    return QDir(PagesFolder()).entryList({QStringLiteral("$KV*.tmp.html")}, QDir::Files);
 }
 
 TEST(PercentEncodeTest, EveryPrintableAsciiCharacterBecomesThreeCharacters) {
@@ -158,7 +161,11 @@ TEST_F(DispatchTest, PostWritesEscapedKeywordsToAPageThatIsDeletedLater) {
     const QString target = browser_.Received().first();
     ASSERT_TRUE(target.startsWith("file://")) << target.toStdString();
     const QFileInfo pageFile(QUrl(target).toLocalFile());
-    EXPECT_EQ(pageFile.absolutePath(), QFileInfo(TempHome::Current().TempDir()).absoluteFilePath());
+    // The keywords stand in the page in clear: it lives in a folder of the user's own.
+    EXPECT_EQ(pageFile.absolutePath(), PagesFolder());
+    EXPECT_EQ(QFileInfo(PagesFolder()).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     EXPECT_TRUE(pageFile.fileName().startsWith("$KV")) << target.toStdString();
     EXPECT_TRUE(pageFile.fileName().endsWith(".tmp.html")) << target.toStdString();
 
