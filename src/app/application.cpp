@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "search/file_helpers.h"
+#include "search/search_pages.h"
 #include "store/default_engines.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ bool Application::TakeFirstStartMarker() {
 Application::StartResult Application::Main() {
     instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultLockPath());
     if (!instance_->TryAcquire()) return StartResult::AlreadyRunning;
+    // Only now: until this instance holds the lock, the pages may be another one's.
+    RemoveSearchPages();
 
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
@@ -114,6 +117,8 @@ void Application::Shutdown() {
         storeClosed_ = true;
         EngineStore::CompactStore(storePath_);
     }
+    // Pages still waiting for their deletion hold the keywords in clear.
+    RemoveSearchPages();
 }
 
 }  // namespace kv

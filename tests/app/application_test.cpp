@@ -1,8 +1,10 @@
 #include "app/application.h"
+#include "search/search_pages.h"
 #include "store/engine_store.h"
 #include "support/temp_home.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,30 @@ TEST_F(ApplicationTest, ADamagedStoreIsReportedAndLeftAsItWas) {
     ASSERT_EQ(exitRequested.count(), 1);
     EXPECT_EQ(exitRequested.at(0).at(0).toInt(), 1);
     EXPECT_EQ(FileBytes(storePath), before);
+}
+
+TEST_F(ApplicationTest, SearchPagesAreRemovedAtStartAndAtExitButNotByASecondInstance) {
+    const QString folder = SearchPagesFolder();
+    auto writePage = [&](const QString& name) {
+        QFile page(folder + "/" + name);
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<input value=\"secret words\">");
+        return page.fileName();
+    };
+    // Left by a run that ended before its pages were deleted.
+    const QString leftover = writePage("$KVlast-run.tmp.html");
+    auto first = NewApp();
+    ASSERT_EQ(first->Main(), Application::StartResult::Running);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+
+    const QString pending = writePage("$KVpending.tmp.html");
+    auto second = NewApp();
+    ASSERT_EQ(second->Main(), Application::StartResult::AlreadyRunning);
+    EXPECT_TRUE(QFileInfo::exists(pending));
+
+    first->ExitProgram();
+    first->Shutdown();
+    EXPECT_FALSE(QFileInfo::exists(pending));
 }
 
 }  // namespace

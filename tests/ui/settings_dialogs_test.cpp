@@ -199,6 +199,30 @@ TEST_F(SettingsDialogsTest, OkWritesTheChosenLogOnStartAndRemovesTheOldOne) {
     }
 }
 
+TEST_F(SettingsDialogsTest, AStartTurnedOffByTheDesktopShowsAsNotStartingUntilChosenAgain) {
+    // What the desktop's session settings do: the user's entry stays, marked hidden.
+    auto turnOffForThisUser = [this] {
+        ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
+        QFile entry(AutostartFile(AutostartRoot::CurrentUser));
+        ASSERT_TRUE(entry.open(QIODevice::Append));
+        entry.write("Hidden=true\n");
+    };
+    turnOffForThisUser();
+    EXPECT_TRUE(Child<QRadioButton>(*NewSettings(), "optAutoStart0")->isChecked());
+    // The user's hidden entry stands in for the all-users one of the same name.
+    ASSERT_TRUE(SetAutostart(AutostartRoot::AllUsers, exe));
+    turnOffForThisUser();
+    auto dialog = NewSettings();
+    EXPECT_TRUE(Child<QRadioButton>(*dialog, "optAutoStart0")->isChecked());
+
+    dialog->show();
+    Child<QRadioButton>(*dialog, "optAutoStart1")->setChecked(true);
+    ClickOk(*dialog);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(IsAutostart(AutostartRoot::CurrentUser, exe));
+    EXPECT_TRUE(Child<QRadioButton>(*NewSettings(), "optAutoStart1")->isChecked());
+}
+
 TEST_F(SettingsDialogsTest, RefusedAllUsersEntryIsReportedAndTheOldStartKept) {
     ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
     // A file where the folder should be makes the write fail even for root.
