@@ -8,6 +8,7 @@
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/message_box.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,10 +85,13 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     resize(kDesignWidth, kDesignHeight);
 
     confirm_ = [this](const QString& text) {
-        return QMessageBox::question(this, kTitle, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, kTitle, text,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes) == QMessageBox::Yes;
     };
-    warning_ = [this](const QString& text) { QMessageBox::warning(this, kTitle, text); };
+    warning_ = [this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Warning, kTitle, text);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -11,6 +11,7 @@
 #include "support/temp_home.h"
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
+#include "ui/message_box_answer.h"
 
 #include <QAction>
 #include <QTest>
@@ -100,11 +101,13 @@ protected:
         window->SetEngineEditor(&editor);
         window->SetEditedEngineId([this] { return editedId; });
         window->SetExiting([this] { return exiting; });
-        window->SetConfirm([this](const QString& text) {
-            questions << text;
-            return answer;
-        });
-        window->SetWarning([this](const QString& text) { warnings << text; });
+        if (!askTheDesktop) {
+            window->SetConfirm([this](const QString& text) {
+                questions << text;
+                return answer;
+            });
+            window->SetWarning([this](const QString& text) { warnings << text; });
+        }
         window->SetSearchReload([this] {
             ++searchReloads;
             FillSearchList();
@@ -164,6 +167,8 @@ protected:
     int editedId = 0;
     bool exiting = false;
     bool answer = true;
+    // Questions and warnings go to real message boxes instead of the lists below.
+    bool askTheDesktop = false;
     int searchReloads = 0;
     QStringList questions, warnings;
 };
@@ -318,6 +323,24 @@ TEST_F(ManagerTest, RemoveAsksAndTakesTheEngineOutOfStoreListsAndIcons) {
     EXPECT_EQ(window->List().ItemImage(EngineKey(keep)), EngineKey(keep));
     ExpectEnabled(false, false, false, false);
     EXPECT_EQ(searchReloads, 0);
+}
+
+TEST_F(ManagerTest, RemoveAsksInABoxThatShowsTheNameAsItStands) {
+    const QString name = "<img src=\"x.png\"><span style=\"color:red\">Red</span>";
+    const int id = AddEngine(name, 1);
+    askTheDesktop = true;
+    Open();
+    Select(id);
+
+    const auto declined = kvtest::AnswerMessageBox([&] { window->Remove(); }, QMessageBox::No);
+    ASSERT_TRUE(declined);
+    EXPECT_EQ(declined->title, "Korvalen");
+    EXPECT_EQ(declined->text, "Are you sure you want to remove the '" + name + "' engine?");
+    EXPECT_EQ(declined->format, Qt::PlainText);
+    EXPECT_EQ(store.CountEngines(), 1);
+
+    ASSERT_TRUE(kvtest::AnswerMessageBox([&] { window->Remove(); }, QMessageBox::Yes));
+    EXPECT_EQ(store.CountEngines(), 0);
 }
 
 TEST_F(ManagerTest, RemoveIsRefusedWhileTheEngineIsBeingEdited) {
