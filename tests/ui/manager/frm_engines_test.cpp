@@ -14,11 +14,14 @@
 #include "ui/message_box_answer.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -459,6 +462,39 @@ TEST_F(ManagerTest, SizeIsSavedIntoTheStoreAndRestored) {
     record.frmEnginesWidth = 0;
     Open();
     EXPECT_EQ(window->size(), QSize(209, 225));
+}
+
+TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize design(209, 225);
+    struct Case {
+        int width;
+        int height;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {INT_MAX, INT_MAX, work.size()},
+        {INT_MAX, 300, QSize(work.width(), 300)},
+        {100, 100, design},
+        {INT_MIN, 300, design},
+        {300, INT_MIN, design},
+        {-1, -1, design},
+        {0, 0, design},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        window.reset();
+        record.frmEnginesWidth = c.width;
+        record.frmEnginesHeight = c.height;
+        Open();
+        EXPECT_EQ(window->size(), c.expected);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(window->size(), c.expected);
+        EXPECT_TRUE(work.contains(window->pos())) << window->pos().x() << ", " << window->pos().y();
+        EXPECT_EQ(record.frmEnginesWidth, c.width);
+        EXPECT_EQ(record.frmEnginesHeight, c.height);
+    }
 }
 
 }  // namespace
