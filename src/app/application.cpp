@@ -5,10 +5,11 @@
 #include "search/file_helpers.h"
 #include "search/search_pages.h"
 #include "store/default_engines.h"
+#include "ui/dialogs/dialog_messages.h"
+#include "ui/widgets/message_box.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QSettings>
 
 namespace kv {
@@ -19,20 +20,17 @@ const QString kFirstStartKey = QStringLiteral("FirstStartDone");
 }  // namespace
 
 void ShowStoreMessageBox(const StoreMessage& message) {
-    QMessageBox box(message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
-                                                                     : QMessageBox::NoIcon,
-                    message.title, message.text, QMessageBox::Ok);
-    box.exec();
+    ShowMessageBox(nullptr,
+                   message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
+                                                                    : QMessageBox::NoIcon,
+                   message.title, message.text);
 }
 
 Application::Application(QObject* parent)
     : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
     settingsStore_.Attach();
     store_.SetMessageSink(ShowStoreMessageBox);
-    messageBox_ = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok);
-        box.exec();
-    };
+    messageBox_ = MessageBoxSink(nullptr);
 }
 
 Application::~Application() {

@@ -92,7 +92,7 @@ TEST_F(WindowsTest, SettingsChangeTheHotkeyAndTheLogOnStart) {
     };
     QString dialog = OpenFromMenu({"s", "s", "Return"}, "Settings");
     click(dialog, 1267, 727);   // "&Start for current user"
-    click(dialog, 3187, 1560);  // "&Win"
+    click(dialog, 3187, 1560);  // "&Super"
     click(dialog, 3787, 2227);  // "&OK"
     ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Settings").isEmpty(); }, 5000));
     EXPECT_TRUE(QFileInfo::exists(autostart));

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -336,6 +337,16 @@ TEST_F(SettingsDialogsTest, CancelAndEscapeLeaveTheSettingsDialogWithoutChanges)
     EXPECT_EQ(store.ReadSettingsText(), before);
     EXPECT_EQ(backend.Grabs(), (std::map<int, Combination>{{1, {3, 65}}}));
     EXPECT_FALSE(IsAutostart(AutostartRoot::CurrentUser, exe));
+}
+
+TEST_F(SettingsDialogsTest, CaptionsUseTheLinuxDesktopsWords) {
+    auto settings = NewSettings();
+    auto hotkey = NewHotKeyDialog();
+    EXPECT_EQ(Child<QGroupBox>(*settings, "fraStart")->title(), "Launch at Startup");
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(settings.get()), static_cast<QWidget*>(hotkey.get())}) {
+        EXPECT_EQ(Child<QCheckBox>(*dialog, "chkWin")->text(), "&Super");
+    }
 }
 
 class HotKeyDialogTest : public SettingsDialogsTest {

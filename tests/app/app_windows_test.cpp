@@ -1,0 +1,102 @@
+// The help windows of the tray menu as the running program keeps them.
+#include "app/application.h"
+#include "app/frm_systray.h"
+#include "platform/paths.h"
+#include "support/qt_printers.h"
+#include "ui/dialogs/frm_about.h"
+#include "ui/dialogs/frm_tutorial.h"
+#include "ui/widgets/link.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+class AppWindowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        app_.SetMessageSink([this](const StoreMessage& message) { messages_ << message.text; });
+        app_.SetMessageBoxSink(
+            [this](QMessageBox::Icon, const QString&, const QString& text) { messages_ << text; });
+        ASSERT_EQ(app_.Main(), Application::StartResult::Running);
+        ASSERT_NE(app_.Windows(), nullptr);
+    }
+    void TearDown() override {
+        app_.ExitProgram();
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    }
+
+    void Choose(const char* item) {
+        QAction* action = app_.Windows()->Systray()->MenuAction(QLatin1String(item));
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    static void Click(QWidget* window, const char* button) {
+        auto* target = window->findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_NE(target, nullptr) << button;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    Application app_;
+    QStringList messages_;
+};
+
+TEST_F(AppWindowsTest, TheTutorialFromTheMenuOpensWhereItWasLeft) {
+    // A first start shows the guide at its first page.
+    frmTutorial* tutorial = app_.Windows()->Tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tutorial));
+    EXPECT_EQ(tutorial->CurrentPage(), 0);
+
+    Click(tutorial, "cmdNext");
+    Click(tutorial, "cmdNext");
+    ASSERT_EQ(tutorial->CurrentPage(), 2);
+    Choose("mnuSystrayHelpTutorial");
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_EQ(tutorial->CurrentPage(), 2);
+    EXPECT_EQ(tutorial->windowTitle(), "Korvalen Tutorial (3/3)");
+
+    // Closed, it was turned back to the first page.
+    Click(tutorial, "cmdClose");
+    ASSERT_FALSE(tutorial->isVisible());
+    Choose("mnuSystrayHelpTutorial");
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_EQ(tutorial->CurrentPage(), 0);
+    EXPECT_EQ(app_.Windows()->Tutorial(), tutorial) << "one guide for the whole run";
+}
+
+TEST_F(AppWindowsTest, EachAboutBoxShowsTheMakersAddressesOfItsOpening) {
+    Choose("mnuSystrayHelpAbout");
+    QPointer<frmAbout> first = app_.Windows()->About();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
+    EXPECT_EQ(first->findChild<Link*>("lnkWebsite")->Caption(), "https://www.ostrevane.example");
+    Choose("mnuSystrayHelpAbout");
+    EXPECT_EQ(app_.Windows()->About(), first.data()) << "an open box comes to the front";
+
+    Click(first, "cmdClose");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000)) << "closing unloads it";
+    EXPECT_EQ(app_.Windows()->About(), nullptr);
+
+    {
+        QSettings config(UserConfigFile(), QSettings::IniFormat);
+        config.setValue("Maker/WebSite", "http://127.0.0.1:8123/");
+        config.setValue("Maker/SupportMail", "help@korvalen.test");
+    }
+    Choose("mnuSystrayHelpAbout");
+    frmAbout* second = app_.Windows()->About();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->findChild<Link*>("lnkWebsite")->Caption(), "http://127.0.0.1:8123");
+    EXPECT_EQ(second->findChild<Link*>("lnkEmail")->Address(), "mailto:help@korvalen.test");
+    // Left open: the program's exit unloads it.
+}
+
+}  // namespace
+}  // namespace kv
