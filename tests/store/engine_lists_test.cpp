@@ -134,6 +134,13 @@ protected:
         lists.SetManagerListView(&managerList);
         lists.SetRefreshButtons([this] { ++refreshes; });
     }
+    // An empty store given engine A with a red icon and B with a blue one; returns their IDs.
+    std::pair<int, int> OpenWithRedAndBlueEngines() {
+        OpenEmptyStore();
+        Attach();
+        return {lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1),
+                lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2)};
+    }
     // The store's row for `id`, read after reopening the file.
     QVariant Stored(int id, const char* field) {
         EngineStore reopened;
@@ -374,11 +381,7 @@ TEST_F(EngineListsTest, UpdateEngineRecordKeepsTheImagePlaceAndOrder) {
 }
 
 TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
-    OpenEmptyStore();
-    Attach();
-    const int a = lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1);
-    const int b =
-        lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2);
+    const auto [a, b] = OpenWithRedAndBlueEngines();
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
 
@@ -409,11 +412,7 @@ TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
 }
 
 TEST_F(EngineListsTest, AnUnreadableIconKeepsThePictureTheEngineHad) {
-    OpenEmptyStore();
-    Attach();
-    const int a = lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1);
-    const int b =
-        lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2);
+    const auto [a, b] = OpenWithRedAndBlueEngines();
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
     const QString unreadable = QStringLiteral("AAAA");
