@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 namespace kv {
 namespace {
@@ -17,16 +18,25 @@ const QString kFirstStartKey = QStringLiteral("FirstStartDone");
 }  // namespace
 
 void ShowStoreMessageBox(const StoreMessage& message) {
-    QMessageBox box(message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
-                                                                     : QMessageBox::NoIcon,
-                    message.title, message.text, QMessageBox::Ok);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (message.kind == StoreMessage::Kind::CreateFailed) icon = QMessageBox::Critical;
+    if (message.kind == StoreMessage::Kind::WriteFailed) icon = QMessageBox::Warning;
+    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok);
     box.exec();
 }
 
 Application::Application(QObject* parent)
     : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
     settingsStore_.Attach();
-    store_.SetMessageSink(ShowStoreMessageBox);
+    store_.SetMessageSink([this](const StoreMessage& message) {
+        // A failed write is told after the operation that made it has finished; at exit
+        // there is no later.
+        if (message.kind == StoreMessage::Kind::WriteFailed && !exiting_) {
+            QTimer::singleShot(0, this, [message] { ShowStoreMessageBox(message); });
+        } else {
+            ShowStoreMessageBox(message);
+        }
+    });
     messageBox_ = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
         QMessageBox box(icon, title, text, QMessageBox::Ok);
         box.exec();
