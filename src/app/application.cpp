@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTimer>
 
 namespace kv {
 namespace {
@@ -20,16 +21,24 @@ const QString kFirstStartKey = QStringLiteral("FirstStartDone");
 }  // namespace
 
 void ShowStoreMessageBox(const StoreMessage& message) {
-    ShowMessageBox(nullptr,
-                   message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
-                                                                    : QMessageBox::NoIcon,
-                   message.title, message.text);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (message.kind == StoreMessage::Kind::CreateFailed) icon = QMessageBox::Critical;
+    if (message.kind == StoreMessage::Kind::WriteFailed) icon = QMessageBox::Warning;
+    ShowMessageBox(nullptr, icon, message.title, message.text);
 }
 
 Application::Application(QObject* parent)
     : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
     settingsStore_.Attach();
-    store_.SetMessageSink(ShowStoreMessageBox);
+    store_.SetMessageSink([this](const StoreMessage& message) {
+        // A failed write is told after the operation that made it has finished; at exit
+        // there is no later.
+        if (message.kind == StoreMessage::Kind::WriteFailed && !exiting_) {
+            QTimer::singleShot(0, this, [message] { ShowStoreMessageBox(message); });
+        } else {
+            ShowStoreMessageBox(message);
+        }
+    });
     messageBox_ = MessageBoxSink(nullptr);
 }
 
