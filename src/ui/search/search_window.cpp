@@ -155,6 +155,7 @@ void frmSearch::ShowMe() {
     fadeAlpha_ = 255;
     setWindowOpacity(1.0);
     searchShown_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     search_->SetText(QString());
     show();
     raise();
@@ -166,6 +167,12 @@ void frmSearch::ShowMe() {
 void frmSearch::HideMe() {
     if (!searchShown_) return;
     searchShown_ = false;
+    // While it fades out the strip takes no clicks, and a button of it gives up the pointer it
+    // holds: a click meant for the tray icon or another program goes there.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && isAncestorOf(grabber)) {
+        grabber->releaseMouse();
+    }
     fadeAlpha_ = 255;
     tmrClose_->start();
 }
