@@ -4,11 +4,12 @@ usage: search_path_bench.py <korvalen> <bare_tray_app> <runs> <presses>
 
 Both programs append "<mark> <CLOCK_MONOTONIC ns>" lines to the file named by
 KV_BENCH_READY_FILE ("tray" when the tray icon is first painted in the tray, "search" when the
-search window is painted, active and has the keyword field focused). Start-up is measured from
-just before the process is spawned to the "tray" mark; the hotkey from just before the key
-events are flushed to the X server to the "search" mark. Keys are sent through XTEST on this
-driver's own X connection, and the window manager's _NET_ACTIVE_WINDOW is watched as a
-second, outside view of the same moment.
+search window is painted, active and has its text field focused). Both take Ctrl+Alt+A; the
+first press after each start is reported apart from the presses that follow. Start-up is
+measured from just before the process is spawned to the "tray" mark; the hotkey from just
+before the key events are flushed to the X server to the "search" mark. Keys are sent through
+XTEST on this driver's own X connection, and the window manager's _NET_ACTIVE_WINDOW is
+watched as a second, outside view of the same moment.
 """
 
 import ctypes
@@ -22,6 +23,8 @@ import tempfile
 import time
 
 SEARCH_TITLE = b"Diridezi Virure Revero"
+# The window of bench/bare_tray_app.cpp.
+BARE_TITLE = b"Bare search"
 SETTLE_S = 2.0
 IDLE_S = 10.0
 TIMEOUT_S = 20.0
@@ -254,17 +257,20 @@ class Program:
 
 # --- measurements -------------------------------------------------------------------------
 
-def start_and_measure(binary, ready_file):
+def start_and_measure(x, binary, ready_file, title):
+    """One start-up: time to the tray icon, RSS once settled, then the first hotkey press."""
     program = Program(binary, ready_file)
     startup = program.startup_ms()
     time.sleep(SETTLE_S)
     rss = (program.rss_mb(), program.anonymous_mb())
+    first = hotkey_presses(x, program, title, 1) if title else None
     program.stop()
-    return startup, rss
+    return startup, rss, first
 
 
-def hotkey_presses(x, program, presses):
-    """Shows the search window with the hotkey and hides it again, `presses` times."""
+def hotkey_presses(x, program, title, presses):
+    """Shows the search window with the hotkey and hides it again, `presses` times. Gives the
+    times to the "search" mark and to _NET_ACTIVE_WINDOW naming the window, per press."""
     marked, activated, window = [], [], None
     for press in range(presses):
         x.drain()
@@ -277,25 +283,50 @@ def hotkey_presses(x, program, presses):
             changed = x.drain()
             if changed is not None and active_at is None:
                 active, name = x.active_window_name()
-                if name == SEARCH_TITLE:
+                if name == title:
                     active_at, window = changed, active
             shown = marks(program.ready_file, "search")
             if len(shown) > press and active_at is not None:
                 break
         shown = marks(program.ready_file, "search")
         if len(shown) <= press or active_at is None:
-            sys.exit(f"press {press + 1}: the search window did not show with focus")
+            program.stop()
+            sys.exit(f"{program.process.args[0]}, press {press + 1}: "
+                     "the search window did not show with focus")
         marked.append((shown[press] - sent) / 1e6)
         activated.append((active_at - sent) / 1e6)
 
         time.sleep(0.3)
-        x.send_keys([b"Control_L", b"Alt_L", b"a"])  # hides it again, with its fade
+        x.send_keys([b"Control_L", b"Alt_L", b"a"])  # hides it again (korvalen fades it)
         end = time.monotonic() + 5
         while x.viewable(window) and time.monotonic() < end:
             time.sleep(0.02)
         if x.viewable(window):
-            sys.exit(f"press {press + 1}: the search window did not hide")
+            program.stop()
+            sys.exit(f"{program.process.args[0]}, press {press + 1}: "
+                     "the search window did not hide")
     return marked, activated
+
+
+class Session:
+    """A program run once for long: idle wake-ups after start-up, `presses` shows and hides,
+    then idle wake-ups and RSS again."""
+
+    def __init__(self, x, binary, ready_file, title, presses):
+        program = Program(binary, ready_file)
+        program.startup_ms()
+        time.sleep(SETTLE_S)
+        self.webengine = program.mapped_libraries("WebEngine")
+        self.helpers = program.helper_processes()
+        self.wakeups, self.threads = program.idle_wakeups()
+        # The same counter while the program works, to show that it does count.
+        busy_before = sum(program.switches().values())
+        self.marked, self.activated = hotkey_presses(x, program, title, presses)
+        self.busy_switches = sum(program.switches().values()) - busy_before
+        time.sleep(SETTLE_S)
+        self.used_rss = program.rss_mb()
+        self.used_wakeups, self.used_threads = program.idle_wakeups()
+        program.stop()
 
 
 def fmt(values, unit):
@@ -303,84 +334,82 @@ def fmt(values, unit):
             f"(min {min(values):.1f}, max {max(values):.1f})")
 
 
+def ratio(mine, floor):
+    return f"{statistics.median(mine) / statistics.median(floor):.2f}x"
+
+
 def main():
     korvalen, bare, runs, presses = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    if presses < 2:
+        sys.exit("needs at least 2 presses: the first one is reported apart")
     work = tempfile.mkdtemp(prefix="kv-bench-")
     kv_ready, bare_ready = os.path.join(work, "korvalen.marks"), os.path.join(work, "bare.marks")
     x = X()
 
     # First start: creates the store and shows the tutorial and balloon; not counted. It also
     # warms the page cache for the runs that follow, as one uncounted bare run does for it.
-    first_start, _ = start_and_measure(korvalen, kv_ready)
-    start_and_measure(bare, bare_ready)
+    first_start, _, _ = start_and_measure(x, korvalen, kv_ready, None)
+    start_and_measure(x, bare, bare_ready, None)
 
-    kv_start, kv_rss, bare_start, bare_rss = [], [], [], []
+    measures = ("start", "rss", "anon", "first", "first_active")
+    kv, floor = {key: [] for key in measures}, {key: [] for key in measures}
     for _ in range(runs):  # alternating, so drifting load hits both alike
-        startup, rss = start_and_measure(bare, bare_ready)
-        bare_start.append(startup)
-        bare_rss.append(rss)
-        startup, rss = start_and_measure(korvalen, kv_ready)
-        kv_start.append(startup)
-        kv_rss.append(rss)
+        for binary, ready, title, into in ((bare, bare_ready, BARE_TITLE, floor),
+                                           (korvalen, kv_ready, SEARCH_TITLE, kv)):
+            startup, (rss, anon), (marked, activated) = start_and_measure(x, binary, ready, title)
+            into["start"].append(startup)
+            into["rss"].append(rss)
+            into["anon"].append(anon)
+            into["first"].append(marked[0])
+            into["first_active"].append(activated[0])
 
-    # Idle wake-ups of the bare program, for comparison.
-    program = Program(bare, bare_ready)
-    program.startup_ms()
-    time.sleep(SETTLE_S)
-    bare_wakeups, bare_threads = program.idle_wakeups()
-    program.stop()
-
-    program = Program(korvalen, kv_ready)
-    program.startup_ms()
-    time.sleep(SETTLE_S)
-    webengine = program.mapped_libraries("WebEngine")
-    helpers = program.helper_processes()
-    kv_wakeups, kv_threads = program.idle_wakeups()
+    bare_session = Session(x, bare, bare_ready, BARE_TITLE, presses)
+    kv_session = Session(x, korvalen, kv_ready, SEARCH_TITLE, presses)
     round_trips = [x.round_trip_ns() / 1e6 for _ in range(presses)]
-    # The same counter while the program works, to show that it does count.
-    busy_before = sum(program.switches().values())
-    marked, activated = hotkey_presses(x, program, presses)
-    busy_switches = sum(program.switches().values()) - busy_before
-    time.sleep(SETTLE_S)
-    used_rss = program.rss_mb()
-    used_wakeups, used_threads = program.idle_wakeups()
-    program.stop()
 
-    kv_start_m, bare_start_m = statistics.median(kv_start), statistics.median(bare_start)
-    kv_rss_m = statistics.median(r for r, _ in kv_rss)
-    bare_rss_m = statistics.median(r for r, _ in bare_rss)
-    kv_anon = [a for _, a in kv_rss]
-    bare_anon = [a for _, a in bare_rss]
+    kv_repeated, bare_repeated = kv_session.marked[1:], bare_session.marked[1:]
+    kv_repeated_active, bare_repeated_active = kv_session.activated[1:], bare_session.activated[1:]
     rows = [
-        ("Start to tray icon painted (2nd start)", fmt(kv_start, "ms"), fmt(bare_start, "ms"),
-         f"{kv_start_m / bare_start_m:.2f}x", "<= 1.2x"),
-        ("Idle RSS after start-up", fmt([r for r, _ in kv_rss], "MB"),
-         fmt([r for r, _ in bare_rss], "MB"), f"{kv_rss_m / bare_rss_m:.2f}x", "<= 1.2x"),
-        ("  of it anonymous (RssAnon)", fmt(kv_anon, "MB"), fmt(bare_anon, "MB"),
-         f"{statistics.median(kv_anon) / statistics.median(bare_anon):.2f}x", ""),
-        ("Hotkey to search window painted+active+focused", fmt(marked, "ms"), "",
-         "", "median <= 16 ms"),
-        ("  first press only (window created)", f"{marked[0]:.1f} ms", "", "", ""),
-        ("Hotkey to _NET_ACTIVE_WINDOW = search window", fmt(activated, "ms"), "", "", ""),
+        ("Start to tray icon painted (2nd start)", fmt(kv["start"], "ms"),
+         fmt(floor["start"], "ms"), ratio(kv["start"], floor["start"]), "<= 1.2x"),
+        ("Idle RSS after start-up", fmt(kv["rss"], "MB"), fmt(floor["rss"], "MB"),
+         ratio(kv["rss"], floor["rss"]), "<= 1.2x"),
+        ("  of it anonymous (RssAnon)", fmt(kv["anon"], "MB"), fmt(floor["anon"], "MB"),
+         ratio(kv["anon"], floor["anon"]), ""),
+        (f"First press after start to window painted+active+focused ({runs} starts)",
+         fmt(kv["first"], "ms"), fmt(floor["first"], "ms"), ratio(kv["first"], floor["first"]),
+         "<= 1.2x"),
+        (f"Repeated press to window painted+active+focused (presses 2-{presses})",
+         fmt(kv_repeated, "ms"), fmt(bare_repeated, "ms"), ratio(kv_repeated, bare_repeated),
+         "~1.0x, median <= 16 ms"),
+        ("First press to _NET_ACTIVE_WINDOW = the window", fmt(kv["first_active"], "ms"),
+         fmt(floor["first_active"], "ms"), ratio(kv["first_active"], floor["first_active"]), ""),
+        ("Repeated press to _NET_ACTIVE_WINDOW = the window", fmt(kv_repeated_active, "ms"),
+         fmt(bare_repeated_active, "ms"), ratio(kv_repeated_active, bare_repeated_active), ""),
         ("Method floor: XTEST key + server round trip", fmt(round_trips, "ms"), "", "", ""),
-        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_wakeups),
-         str(bare_wakeups), "", "0"),
-        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after {presses} shows", str(used_wakeups),
-         "", "", "0"),
-        (f"Context switches during the {presses} shows and hides", str(busy_switches), "",
-         "", ""),
-        (f"Idle RSS after {presses} shows", f"{used_rss:.1f} MB", "", "", ""),
+        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_session.wakeups),
+         str(bare_session.wakeups), "", "0"),
+        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after {presses} shows",
+         str(kv_session.used_wakeups), str(bare_session.used_wakeups), "", "0"),
+        (f"Context switches during the {presses} shows and hides",
+         str(kv_session.busy_switches), str(bare_session.busy_switches), "", ""),
+        (f"Idle RSS after {presses} shows", f"{kv_session.used_rss:.1f} MB",
+         f"{bare_session.used_rss:.1f} MB", f"{kv_session.used_rss / bare_session.used_rss:.2f}x",
+         ""),
         ("First start to tray icon (store created)", f"{first_start:.1f} ms", "", "", ""),
         ("WebEngine libraries mapped / helper processes",
-         f"{len(webengine)} / {helpers}", "", "", "0 / 0"),
+         f"{len(kv_session.webengine)} / {kv_session.helpers}", "", "", "0 / 0"),
     ]
-    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each, {presses} hotkey presses\n")
-    widths = [max(len(str(row[i])) for row in rows + [("Measure", "korvalen", "bare",
-                                                        "ratio", "target")]) for i in range(5)]
-    for row in [("Measure", "korvalen", "bare", "ratio", "target")] + rows:
+    header = ("Measure", "korvalen", "bare", "ratio", "target")
+    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each (each with its first hotkey "
+          f"press), then {presses} hotkey presses each in one session\n")
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(5)]
+    for row in [header] + rows:
         print(" | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)))
-    for title, threads in (("korvalen after start-up", kv_threads),
-                           ("korvalen after shows", used_threads), ("bare", bare_threads)):
+    for title, threads in (("korvalen after start-up", kv_session.threads),
+                           ("korvalen after shows", kv_session.used_threads),
+                           ("bare after start-up", bare_session.threads),
+                           ("bare after shows", bare_session.used_threads)):
         if threads:
             print(f"threads that woke ({title}): {threads}")
 
