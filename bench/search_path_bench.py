@@ -137,6 +137,13 @@ class X:
         self.x.XFlush(self.d)
         return at
 
+    def prime_keyboard(self):
+        """Taps Shift. The first key a client sees from the XTEST keyboard makes the X server
+        announce a new keyboard to it (XkbNewKeyboardNotify), and Qt then reloads the keyboard
+        map with about 17 synchronous GetAtomName round trips: a cost of the fake keyboard, the
+        same in every Qt program, paid here before the timed press instead of inside it."""
+        self.round_trip_ns()
+
     def round_trip_ns(self):
         """What sending a key costs this driver: XTEST events plus a server round trip."""
         start = now_ns()
@@ -223,6 +230,18 @@ class Program:
                 pass
         return result
 
+    def cpu_ns(self):
+        """CPU time of all threads so far (scheduler statistics, in nanoseconds): unlike wall
+        time it barely moves with the load of other programs."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass
+        return total
+
     def idle_wakeups(self, seconds=IDLE_S):
         before = self.switches()
         time.sleep(seconds)
@@ -263,18 +282,21 @@ def start_and_measure(x, binary, ready_file, title):
     startup = program.startup_ms()
     time.sleep(SETTLE_S)
     rss = (program.rss_mb(), program.anonymous_mb())
+    x.prime_keyboard()
     first = hotkey_presses(x, program, title, 1) if title else None
     program.stop()
     return startup, rss, first
 
 
 def hotkey_presses(x, program, title, presses):
-    """Shows the search window with the hotkey and hides it again, `presses` times. Gives the
-    times to the "search" mark and to _NET_ACTIVE_WINDOW naming the window, per press."""
-    marked, activated, window = [], [], None
+    """Shows the search window with the hotkey and hides it again, `presses` times. Gives, per
+    press, the times to the "search" mark and to _NET_ACTIVE_WINDOW naming the window, and the
+    program's CPU time until the driver has seen both."""
+    marked, activated, cpu, window = [], [], [], None
     for press in range(presses):
         x.drain()
         time.sleep(0.3)
+        cpu_before = program.cpu_ns()
         sent = x.send_keys([b"Control_L", b"Alt_L", b"a"])
         active_at = None
         end = time.monotonic() + 5
@@ -288,6 +310,7 @@ def hotkey_presses(x, program, title, presses):
             shown = marks(program.ready_file, "search")
             if len(shown) > press and active_at is not None:
                 break
+        cpu.append((program.cpu_ns() - cpu_before) / 1e6)
         shown = marks(program.ready_file, "search")
         if len(shown) <= press or active_at is None:
             program.stop()
@@ -305,7 +328,7 @@ def hotkey_presses(x, program, title, presses):
             program.stop()
             sys.exit(f"{program.process.args[0]}, press {press + 1}: "
                      "the search window did not hide")
-    return marked, activated
+    return marked, activated, cpu
 
 
 class Session:
@@ -319,9 +342,10 @@ class Session:
         self.webengine = program.mapped_libraries("WebEngine")
         self.helpers = program.helper_processes()
         self.wakeups, self.threads = program.idle_wakeups()
+        x.prime_keyboard()
         # The same counter while the program works, to show that it does count.
         busy_before = sum(program.switches().values())
-        self.marked, self.activated = hotkey_presses(x, program, title, presses)
+        self.marked, self.activated, self.cpu = hotkey_presses(x, program, title, presses)
         self.busy_switches = sum(program.switches().values()) - busy_before
         time.sleep(SETTLE_S)
         self.used_rss = program.rss_mb()
@@ -351,17 +375,19 @@ def main():
     first_start, _, _ = start_and_measure(x, korvalen, kv_ready, None)
     start_and_measure(x, bare, bare_ready, None)
 
-    measures = ("start", "rss", "anon", "first", "first_active")
+    measures = ("start", "rss", "anon", "first", "first_active", "first_cpu")
     kv, floor = {key: [] for key in measures}, {key: [] for key in measures}
     for _ in range(runs):  # alternating, so drifting load hits both alike
         for binary, ready, title, into in ((bare, bare_ready, BARE_TITLE, floor),
                                            (korvalen, kv_ready, SEARCH_TITLE, kv)):
-            startup, (rss, anon), (marked, activated) = start_and_measure(x, binary, ready, title)
+            startup, (rss, anon), (marked, activated, cpu) = start_and_measure(x, binary, ready,
+                                                                               title)
             into["start"].append(startup)
             into["rss"].append(rss)
             into["anon"].append(anon)
             into["first"].append(marked[0])
             into["first_active"].append(activated[0])
+            into["first_cpu"].append(cpu[0])
 
     bare_session = Session(x, bare, bare_ready, BARE_TITLE, presses)
     kv_session = Session(x, korvalen, kv_ready, SEARCH_TITLE, presses)
@@ -369,6 +395,7 @@ def main():
 
     kv_repeated, bare_repeated = kv_session.marked[1:], bare_session.marked[1:]
     kv_repeated_active, bare_repeated_active = kv_session.activated[1:], bare_session.activated[1:]
+    kv_repeated_cpu, bare_repeated_cpu = kv_session.cpu[1:], bare_session.cpu[1:]
     rows = [
         ("Start to tray icon painted (2nd start)", fmt(kv["start"], "ms"),
          fmt(floor["start"], "ms"), ratio(kv["start"], floor["start"]), "<= 1.2x"),
@@ -386,6 +413,10 @@ def main():
          fmt(floor["first_active"], "ms"), ratio(kv["first_active"], floor["first_active"]), ""),
         ("Repeated press to _NET_ACTIVE_WINDOW = the window", fmt(kv_repeated_active, "ms"),
          fmt(bare_repeated_active, "ms"), ratio(kv_repeated_active, bare_repeated_active), ""),
+        ("First press: the program's CPU time", fmt(kv["first_cpu"], "ms"),
+         fmt(floor["first_cpu"], "ms"), ratio(kv["first_cpu"], floor["first_cpu"]), ""),
+        ("Repeated press: the program's CPU time", fmt(kv_repeated_cpu, "ms"),
+         fmt(bare_repeated_cpu, "ms"), ratio(kv_repeated_cpu, bare_repeated_cpu), ""),
         ("Method floor: XTEST key + server round trip", fmt(round_trips, "ms"), "", "", ""),
         (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_session.wakeups),
          str(bare_session.wakeups), "", "0"),
