@@ -27,6 +27,9 @@ SEARCH_TITLE = b"Diridezi Virure Revero"
 BARE_TITLE = b"Bare search"
 SETTLE_S = 2.0
 IDLE_S = 10.0
+# Presses after the first one in each start-up; these are the repeated presses reported, taken
+# alternately from both programs like the start-ups.
+REPEATS_PER_START = 3
 TIMEOUT_S = 20.0
 
 
@@ -277,15 +280,16 @@ class Program:
 # --- measurements -------------------------------------------------------------------------
 
 def start_and_measure(x, binary, ready_file, title):
-    """One start-up: time to the tray icon, RSS once settled, then the first hotkey press."""
+    """One start-up: time to the tray icon, RSS once settled, then the first hotkey press and
+    REPEATS_PER_START more (none without a title)."""
     program = Program(binary, ready_file)
     startup = program.startup_ms()
     time.sleep(SETTLE_S)
     rss = (program.rss_mb(), program.anonymous_mb())
     x.prime_keyboard()
-    first = hotkey_presses(x, program, title, 1) if title else None
+    presses = hotkey_presses(x, program, title, 1 + REPEATS_PER_START) if title else None
     program.stop()
-    return startup, rss, first
+    return startup, rss, presses
 
 
 def hotkey_presses(x, program, title, presses):
@@ -345,7 +349,7 @@ class Session:
         x.prime_keyboard()
         # The same counter while the program works, to show that it does count.
         busy_before = sum(program.switches().values())
-        self.marked, self.activated, self.cpu = hotkey_presses(x, program, title, presses)
+        hotkey_presses(x, program, title, presses)
         self.busy_switches = sum(program.switches().values()) - busy_before
         time.sleep(SETTLE_S)
         self.used_rss = program.rss_mb()
@@ -364,8 +368,6 @@ def ratio(mine, floor):
 
 def main():
     korvalen, bare, runs, presses = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    if presses < 2:
-        sys.exit("needs at least 2 presses: the first one is reported apart")
     work = tempfile.mkdtemp(prefix="kv-bench-")
     kv_ready, bare_ready = os.path.join(work, "korvalen.marks"), os.path.join(work, "bare.marks")
     x = X()
@@ -375,7 +377,8 @@ def main():
     first_start, _, _ = start_and_measure(x, korvalen, kv_ready, None)
     start_and_measure(x, bare, bare_ready, None)
 
-    measures = ("start", "rss", "anon", "first", "first_active", "first_cpu")
+    measures = ("start", "rss", "anon", "first", "first_active", "first_cpu", "repeated",
+                "repeated_active", "repeated_cpu")
     kv, floor = {key: [] for key in measures}, {key: [] for key in measures}
     for _ in range(runs):  # alternating, so drifting load hits both alike
         for binary, ready, title, into in ((bare, bare_ready, BARE_TITLE, floor),
@@ -388,14 +391,14 @@ def main():
             into["first"].append(marked[0])
             into["first_active"].append(activated[0])
             into["first_cpu"].append(cpu[0])
+            into["repeated"] += marked[1:]
+            into["repeated_active"] += activated[1:]
+            into["repeated_cpu"] += cpu[1:]
 
     bare_session = Session(x, bare, bare_ready, BARE_TITLE, presses)
     kv_session = Session(x, korvalen, kv_ready, SEARCH_TITLE, presses)
     round_trips = [x.round_trip_ns() / 1e6 for _ in range(presses)]
 
-    kv_repeated, bare_repeated = kv_session.marked[1:], bare_session.marked[1:]
-    kv_repeated_active, bare_repeated_active = kv_session.activated[1:], bare_session.activated[1:]
-    kv_repeated_cpu, bare_repeated_cpu = kv_session.cpu[1:], bare_session.cpu[1:]
     rows = [
         ("Start to tray icon painted (2nd start)", fmt(kv["start"], "ms"),
          fmt(floor["start"], "ms"), ratio(kv["start"], floor["start"]), "<= 1.2x"),
@@ -406,17 +409,20 @@ def main():
         (f"First press after start to window painted+active+focused ({runs} starts)",
          fmt(kv["first"], "ms"), fmt(floor["first"], "ms"), ratio(kv["first"], floor["first"]),
          "<= 1.2x"),
-        (f"Repeated press to window painted+active+focused (presses 2-{presses})",
-         fmt(kv_repeated, "ms"), fmt(bare_repeated, "ms"), ratio(kv_repeated, bare_repeated),
+        (f"Repeated press to window painted+active+focused ({runs} x {REPEATS_PER_START})",
+         fmt(kv["repeated"], "ms"), fmt(floor["repeated"], "ms"),
+         ratio(kv["repeated"], floor["repeated"]),
          "~1.0x, median <= 16 ms"),
         ("First press to _NET_ACTIVE_WINDOW = the window", fmt(kv["first_active"], "ms"),
          fmt(floor["first_active"], "ms"), ratio(kv["first_active"], floor["first_active"]), ""),
-        ("Repeated press to _NET_ACTIVE_WINDOW = the window", fmt(kv_repeated_active, "ms"),
-         fmt(bare_repeated_active, "ms"), ratio(kv_repeated_active, bare_repeated_active), ""),
+        ("Repeated press to _NET_ACTIVE_WINDOW = the window", fmt(kv["repeated_active"], "ms"),
+         fmt(floor["repeated_active"], "ms"),
+         ratio(kv["repeated_active"], floor["repeated_active"]), ""),
         ("First press: the program's CPU time", fmt(kv["first_cpu"], "ms"),
          fmt(floor["first_cpu"], "ms"), ratio(kv["first_cpu"], floor["first_cpu"]), ""),
-        ("Repeated press: the program's CPU time", fmt(kv_repeated_cpu, "ms"),
-         fmt(bare_repeated_cpu, "ms"), ratio(kv_repeated_cpu, bare_repeated_cpu), ""),
+        ("Repeated press: the program's CPU time", fmt(kv["repeated_cpu"], "ms"),
+         fmt(floor["repeated_cpu"], "ms"), ratio(kv["repeated_cpu"], floor["repeated_cpu"]),
+         ""),
         ("Method floor: XTEST key + server round trip", fmt(round_trips, "ms"), "", "", ""),
         (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_session.wakeups),
          str(bare_session.wakeups), "", "0"),
@@ -432,8 +438,9 @@ def main():
          f"{len(kv_session.webengine)} / {kv_session.helpers}", "", "", "0 / 0"),
     ]
     header = ("Measure", "korvalen", "bare", "ratio", "target")
-    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each (each with its first hotkey "
-          f"press), then {presses} hotkey presses each in one session\n")
+    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each, alternating, each with "
+          f"{1 + REPEATS_PER_START} hotkey presses; then one session each with {presses} "
+          "presses between two idle spells\n")
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(5)]
     for row in [header] + rows:
         print(" | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)))
