@@ -4,11 +4,12 @@ usage: search_path_bench.py <korvalen> <bare_tray_app> <runs> <presses>
 
 Both programs append "<mark> <CLOCK_MONOTONIC ns>" lines to the file named by
 KV_BENCH_READY_FILE ("tray" when the tray icon is first painted in the tray, "search" when the
-search window is painted, active and has the keyword field focused). Start-up is measured from
-just before the process is spawned to the "tray" mark; the hotkey from just before the key
-events are flushed to the X server to the "search" mark. Keys are sent through XTEST on this
-driver's own X connection, and the window manager's _NET_ACTIVE_WINDOW is watched as a
-second, outside view of the same moment.
+search window is painted, active and has its text field focused). Both take Ctrl+Alt+A; the
+first press after each start is reported apart from the presses that follow. Start-up is
+measured from just before the process is spawned to the "tray" mark; the hotkey from just
+before the key events are flushed to the X server to the "search" mark. Keys are sent through
+XTEST on this driver's own X connection, and the window manager's _NET_ACTIVE_WINDOW is
+watched as a second, outside view of the same moment.
 """
 
 import ctypes
@@ -22,8 +23,13 @@ import tempfile
 import time
 
 SEARCH_TITLE = b"Diridezi Virure Revero"
+# The window of bench/bare_tray_app.cpp.
+BARE_TITLE = b"Bare search"
 SETTLE_S = 2.0
 IDLE_S = 10.0
+# Presses after the first one in each start-up; these are the repeated presses reported, taken
+# alternately from both programs like the start-ups.
+REPEATS_PER_START = 3
 TIMEOUT_S = 20.0
 
 
@@ -134,6 +140,13 @@ class X:
         self.x.XFlush(self.d)
         return at
 
+    def prime_keyboard(self):
+        """Taps Shift. The first key a client sees from the XTEST keyboard makes the X server
+        announce a new keyboard to it (XkbNewKeyboardNotify), and Qt then reloads the keyboard
+        map with about 17 synchronous GetAtomName round trips: a cost of the fake keyboard, the
+        same in every Qt program, paid here before the timed press instead of inside it."""
+        self.round_trip_ns()
+
     def round_trip_ns(self):
         """What sending a key costs this driver: XTEST events plus a server round trip."""
         start = now_ns()
@@ -220,6 +233,18 @@ class Program:
                 pass
         return result
 
+    def cpu_ns(self):
+        """CPU time of all threads so far (scheduler statistics, in nanoseconds): unlike wall
+        time it barely moves with the load of other programs."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass
+        return total
+
     def idle_wakeups(self, seconds=IDLE_S):
         before = self.switches()
         time.sleep(seconds)
@@ -254,21 +279,28 @@ class Program:
 
 # --- measurements -------------------------------------------------------------------------
 
-def start_and_measure(binary, ready_file):
+def start_and_measure(x, binary, ready_file, title):
+    """One start-up: time to the tray icon, RSS once settled, then the first hotkey press and
+    REPEATS_PER_START more (none without a title)."""
     program = Program(binary, ready_file)
     startup = program.startup_ms()
     time.sleep(SETTLE_S)
     rss = (program.rss_mb(), program.anonymous_mb())
+    x.prime_keyboard()
+    presses = hotkey_presses(x, program, title, 1 + REPEATS_PER_START) if title else None
     program.stop()
-    return startup, rss
+    return startup, rss, presses
 
 
-def hotkey_presses(x, program, presses):
-    """Shows the search window with the hotkey and hides it again, `presses` times."""
-    marked, activated, window = [], [], None
+def hotkey_presses(x, program, title, presses):
+    """Shows the search window with the hotkey and hides it again, `presses` times. Gives, per
+    press, the times to the "search" mark and to _NET_ACTIVE_WINDOW naming the window, and the
+    program's CPU time until the driver has seen both."""
+    marked, activated, cpu, window = [], [], [], None
     for press in range(presses):
         x.drain()
         time.sleep(0.3)
+        cpu_before = program.cpu_ns()
         sent = x.send_keys([b"Control_L", b"Alt_L", b"a"])
         active_at = None
         end = time.monotonic() + 5
@@ -277,30 +309,61 @@ def hotkey_presses(x, program, presses):
             changed = x.drain()
             if changed is not None and active_at is None:
                 active, name = x.active_window_name()
-                if name == SEARCH_TITLE:
+                if name == title:
                     active_at, window = changed, active
             shown = marks(program.ready_file, "search")
             if len(shown) > press and active_at is not None:
                 break
+        cpu.append((program.cpu_ns() - cpu_before) / 1e6)
         shown = marks(program.ready_file, "search")
         if len(shown) <= press or active_at is None:
-            sys.exit(f"press {press + 1}: the search window did not show with focus")
+            program.stop()
+            sys.exit(f"{program.process.args[0]}, press {press + 1}: "
+                     "the search window did not show with focus")
         marked.append((shown[press] - sent) / 1e6)
         activated.append((active_at - sent) / 1e6)
 
         time.sleep(0.3)
-        x.send_keys([b"Control_L", b"Alt_L", b"a"])  # hides it again, with its fade
+        x.send_keys([b"Control_L", b"Alt_L", b"a"])  # hides it again (korvalen fades it)
         end = time.monotonic() + 5
         while x.viewable(window) and time.monotonic() < end:
             time.sleep(0.02)
         if x.viewable(window):
-            sys.exit(f"press {press + 1}: the search window did not hide")
-    return marked, activated
+            program.stop()
+            sys.exit(f"{program.process.args[0]}, press {press + 1}: "
+                     "the search window did not hide")
+    return marked, activated, cpu
+
+
+class Session:
+    """A program run once for long: idle wake-ups after start-up, `presses` shows and hides,
+    then idle wake-ups and RSS again."""
+
+    def __init__(self, x, binary, ready_file, title, presses):
+        program = Program(binary, ready_file)
+        program.startup_ms()
+        time.sleep(SETTLE_S)
+        self.webengine = program.mapped_libraries("WebEngine")
+        self.helpers = program.helper_processes()
+        self.wakeups, self.threads = program.idle_wakeups()
+        x.prime_keyboard()
+        # The same counter while the program works, to show that it does count.
+        busy_before = sum(program.switches().values())
+        hotkey_presses(x, program, title, presses)
+        self.busy_switches = sum(program.switches().values()) - busy_before
+        time.sleep(SETTLE_S)
+        self.used_rss = program.rss_mb()
+        self.used_wakeups, self.used_threads = program.idle_wakeups()
+        program.stop()
 
 
 def fmt(values, unit):
     return (f"{statistics.median(values):.1f} {unit} "
             f"(min {min(values):.1f}, max {max(values):.1f})")
+
+
+def ratio(mine, floor):
+    return f"{statistics.median(mine) / statistics.median(floor):.2f}x"
 
 
 def main():
@@ -311,76 +374,80 @@ def main():
 
     # First start: creates the store and shows the tutorial and balloon; not counted. It also
     # warms the page cache for the runs that follow, as one uncounted bare run does for it.
-    first_start, _ = start_and_measure(korvalen, kv_ready)
-    start_and_measure(bare, bare_ready)
+    first_start, _, _ = start_and_measure(x, korvalen, kv_ready, None)
+    start_and_measure(x, bare, bare_ready, None)
 
-    kv_start, kv_rss, bare_start, bare_rss = [], [], [], []
+    measures = ("start", "rss", "anon", "first", "first_active", "first_cpu", "repeated",
+                "repeated_active", "repeated_cpu")
+    kv, floor = {key: [] for key in measures}, {key: [] for key in measures}
     for _ in range(runs):  # alternating, so drifting load hits both alike
-        startup, rss = start_and_measure(bare, bare_ready)
-        bare_start.append(startup)
-        bare_rss.append(rss)
-        startup, rss = start_and_measure(korvalen, kv_ready)
-        kv_start.append(startup)
-        kv_rss.append(rss)
+        for binary, ready, title, into in ((bare, bare_ready, BARE_TITLE, floor),
+                                           (korvalen, kv_ready, SEARCH_TITLE, kv)):
+            startup, (rss, anon), (marked, activated, cpu) = start_and_measure(x, binary, ready,
+                                                                               title)
+            into["start"].append(startup)
+            into["rss"].append(rss)
+            into["anon"].append(anon)
+            into["first"].append(marked[0])
+            into["first_active"].append(activated[0])
+            into["first_cpu"].append(cpu[0])
+            into["repeated"] += marked[1:]
+            into["repeated_active"] += activated[1:]
+            into["repeated_cpu"] += cpu[1:]
 
-    # Idle wake-ups of the bare program, for comparison.
-    program = Program(bare, bare_ready)
-    program.startup_ms()
-    time.sleep(SETTLE_S)
-    bare_wakeups, bare_threads = program.idle_wakeups()
-    program.stop()
-
-    program = Program(korvalen, kv_ready)
-    program.startup_ms()
-    time.sleep(SETTLE_S)
-    webengine = program.mapped_libraries("WebEngine")
-    helpers = program.helper_processes()
-    kv_wakeups, kv_threads = program.idle_wakeups()
+    bare_session = Session(x, bare, bare_ready, BARE_TITLE, presses)
+    kv_session = Session(x, korvalen, kv_ready, SEARCH_TITLE, presses)
     round_trips = [x.round_trip_ns() / 1e6 for _ in range(presses)]
-    # The same counter while the program works, to show that it does count.
-    busy_before = sum(program.switches().values())
-    marked, activated = hotkey_presses(x, program, presses)
-    busy_switches = sum(program.switches().values()) - busy_before
-    time.sleep(SETTLE_S)
-    used_rss = program.rss_mb()
-    used_wakeups, used_threads = program.idle_wakeups()
-    program.stop()
 
-    kv_start_m, bare_start_m = statistics.median(kv_start), statistics.median(bare_start)
-    kv_rss_m = statistics.median(r for r, _ in kv_rss)
-    bare_rss_m = statistics.median(r for r, _ in bare_rss)
-    kv_anon = [a for _, a in kv_rss]
-    bare_anon = [a for _, a in bare_rss]
     rows = [
-        ("Start to tray icon painted (2nd start)", fmt(kv_start, "ms"), fmt(bare_start, "ms"),
-         f"{kv_start_m / bare_start_m:.2f}x", "<= 1.2x"),
-        ("Idle RSS after start-up", fmt([r for r, _ in kv_rss], "MB"),
-         fmt([r for r, _ in bare_rss], "MB"), f"{kv_rss_m / bare_rss_m:.2f}x", "<= 1.2x"),
-        ("  of it anonymous (RssAnon)", fmt(kv_anon, "MB"), fmt(bare_anon, "MB"),
-         f"{statistics.median(kv_anon) / statistics.median(bare_anon):.2f}x", ""),
-        ("Hotkey to search window painted+active+focused", fmt(marked, "ms"), "",
-         "", "median <= 16 ms"),
-        ("  first press only (window created)", f"{marked[0]:.1f} ms", "", "", ""),
-        ("Hotkey to _NET_ACTIVE_WINDOW = search window", fmt(activated, "ms"), "", "", ""),
+        ("Start to tray icon painted (2nd start)", fmt(kv["start"], "ms"),
+         fmt(floor["start"], "ms"), ratio(kv["start"], floor["start"]), "<= 1.2x"),
+        ("Idle RSS after start-up", fmt(kv["rss"], "MB"), fmt(floor["rss"], "MB"),
+         ratio(kv["rss"], floor["rss"]), "<= 1.2x"),
+        ("  of it anonymous (RssAnon)", fmt(kv["anon"], "MB"), fmt(floor["anon"], "MB"),
+         ratio(kv["anon"], floor["anon"]), ""),
+        (f"First press after start to window painted+active+focused ({runs} starts)",
+         fmt(kv["first"], "ms"), fmt(floor["first"], "ms"), ratio(kv["first"], floor["first"]),
+         "<= 1.2x"),
+        (f"Repeated press to window painted+active+focused ({runs} x {REPEATS_PER_START})",
+         fmt(kv["repeated"], "ms"), fmt(floor["repeated"], "ms"),
+         ratio(kv["repeated"], floor["repeated"]),
+         "~1.0x, median <= 16 ms"),
+        ("First press to _NET_ACTIVE_WINDOW = the window", fmt(kv["first_active"], "ms"),
+         fmt(floor["first_active"], "ms"), ratio(kv["first_active"], floor["first_active"]), ""),
+        ("Repeated press to _NET_ACTIVE_WINDOW = the window", fmt(kv["repeated_active"], "ms"),
+         fmt(floor["repeated_active"], "ms"),
+         ratio(kv["repeated_active"], floor["repeated_active"]), ""),
+        ("First press: the program's CPU time", fmt(kv["first_cpu"], "ms"),
+         fmt(floor["first_cpu"], "ms"), ratio(kv["first_cpu"], floor["first_cpu"]), ""),
+        ("Repeated press: the program's CPU time", fmt(kv["repeated_cpu"], "ms"),
+         fmt(floor["repeated_cpu"], "ms"), ratio(kv["repeated_cpu"], floor["repeated_cpu"]),
+         ""),
         ("Method floor: XTEST key + server round trip", fmt(round_trips, "ms"), "", "", ""),
-        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_wakeups),
-         str(bare_wakeups), "", "0"),
-        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after {presses} shows", str(used_wakeups),
-         "", "", "0"),
-        (f"Context switches during the {presses} shows and hides", str(busy_switches), "",
-         "", ""),
-        (f"Idle RSS after {presses} shows", f"{used_rss:.1f} MB", "", "", ""),
+        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after start-up", str(kv_session.wakeups),
+         str(bare_session.wakeups), "", "0"),
+        (f"Wake-ups in {IDLE_S:.0f} s idle, hidden, after {presses} shows",
+         str(kv_session.used_wakeups), str(bare_session.used_wakeups), "", "0"),
+        (f"Context switches during the {presses} shows and hides",
+         str(kv_session.busy_switches), str(bare_session.busy_switches), "", ""),
+        (f"Idle RSS after {presses} shows", f"{kv_session.used_rss:.1f} MB",
+         f"{bare_session.used_rss:.1f} MB", f"{kv_session.used_rss / bare_session.used_rss:.2f}x",
+         ""),
         ("First start to tray icon (store created)", f"{first_start:.1f} ms", "", "", ""),
         ("WebEngine libraries mapped / helper processes",
-         f"{len(webengine)} / {helpers}", "", "", "0 / 0"),
+         f"{len(kv_session.webengine)} / {kv_session.helpers}", "", "", "0 / 0"),
     ]
-    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each, {presses} hotkey presses\n")
-    widths = [max(len(str(row[i])) for row in rows + [("Measure", "korvalen", "bare",
-                                                        "ratio", "target")]) for i in range(5)]
-    for row in [("Measure", "korvalen", "bare", "ratio", "target")] + rows:
+    header = ("Measure", "korvalen", "bare", "ratio", "target")
+    print(f"\nkorvalen vs bare Qt tray app: {runs} start-ups each, alternating, each with "
+          f"{1 + REPEATS_PER_START} hotkey presses; then one session each with {presses} "
+          "presses between two idle spells\n")
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(5)]
+    for row in [header] + rows:
         print(" | ".join(str(cell).ljust(w) for cell, w in zip(row, widths)))
-    for title, threads in (("korvalen after start-up", kv_threads),
-                           ("korvalen after shows", used_threads), ("bare", bare_threads)):
+    for title, threads in (("korvalen after start-up", kv_session.threads),
+                           ("korvalen after shows", kv_session.used_threads),
+                           ("bare after start-up", bare_session.threads),
+                           ("bare after shows", bare_session.used_threads)):
         if threads:
             print(f"threads that woke ({title}): {threads}")
 

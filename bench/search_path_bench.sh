@@ -2,7 +2,8 @@
 # search_path_bench.sh <korvalen> <bare_tray_app> [runs] [presses]
 #
 # Start-up time, idle memory, hotkey-to-search-window latency and idle wake-ups of korvalen,
-# against a bare Qt tray program, in a throw-away desktop (tests/support/with-desktop.sh) and a
+# against a bare Qt tray program with a hotkey and a hidden line-edit window
+# (bench/bare_tray_app.cpp), in a throw-away desktop (tests/support/with-desktop.sh) and a
 # temporary home. Builds nothing: the `bench_search_path` target builds both programs first.
 # Prints a table; figures go to docs/performance.md by hand.
 set -euo pipefail

@@ -97,9 +97,26 @@ void AppWindows::LoadWindows(bool firstStart) {
             QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
             QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
     }
-    // The search window is made when it is first shown. Building it loads the font database
-    // and lays out text: made at start-up it delayed the icon by a third and added a fifth
-    // to the memory of a program that may then sit idle for hours.
+    // Building the search window loads the font database and lays out text. Done before the
+    // icon is up it delayed the icon by a third; done on the first show it doubled the time
+    // of the press a user makes right after log-in. It is built once the icon has been drawn
+    // and the event loop has run, unless a press asks for it first.
+    SysTray& tray = systray_->Tray();
+    if (tray.IconDrawPending()) {
+        connect(&tray, &SysTray::IconDrawn, this, &AppWindows::PrepareSearchWindow,
+                Qt::SingleShotConnection);
+    } else {
+        QMetaObject::invokeMethod(this, &AppWindows::PrepareSearchWindow, Qt::QueuedConnection);
+    }
+}
+
+void AppWindows::PrepareSearchWindow() {
+    // Unloaded: the program is on its way out.
+    if (!systray_) return;
+    frmSearch* search = SearchWindow();
+    if (!search) return;
+    // The native window too, so the first show only maps it.
+    search->winId();
 }
 
 frmSearch* AppWindows::SearchWindow() {

@@ -38,14 +38,15 @@ public:
     // Shows the tutorial at page 0 on a first start; called before the store opens. Otherwise
     // the tutorial is made when it is first shown.
     void LoadTutorial(bool firstStart);
-    // Loads the tray, the engine icons and the search window and shows the tray icon.
+    // Loads the tray and the engine icons and shows the tray icon; the search window follows
+    // once the icon is up and the event loop runs.
     void LoadWindows(bool firstStart);
     void HideSearch();
     void Unload();
 
     frmSystray* Systray() const { return systray_.get(); }
     frmSearch* Search() const { return search_.get(); }
-    // The search window, made when first needed.
+    // The search window, made now if it is not made yet; null once the program is exiting.
     frmSearch* SearchWindow();
     // Null until the tutorial is first shown.
     frmTutorial* Tutorial() const { return tutorial_.get(); }
@@ -59,6 +60,8 @@ public:
 
 private:
     frmTutorial& TutorialWindow();
+    // Builds the search window and its native window, hidden, ahead of its first show.
+    void PrepareSearchWindow();
     void ShowTutorial();
     void ManageSearches();
     void ShowAbout();

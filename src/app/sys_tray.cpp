@@ -91,12 +91,15 @@ bool SysTray::ShowIcon() {
     shown_ = QSystemTrayIcon::isSystemTrayAvailable();
     if (QWidget* widget = EmbeddedWidget()) {
         widget->setMouseTracking(true);  // MouseMove without a button held
+        // Qt maps the widget only once the notification area has taken it in.
+        if (shown_) awaitingDraw_ = widget;
     }
     return shown_;
 }
 
 bool SysTray::HideIcon() {
     timeOut_.stop();
+    awaitingDraw_.clear();
     tray_.hide();  // also withdraws an icon still waiting for a notification area
     if (!shown_) {
         return false;
@@ -161,6 +164,12 @@ bool SysTray::IsEmbeddedWidget(const QObject* object) const {
 
 bool SysTray::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint && watched == awaitingDraw_.data()) {
+        // Reported once the paint is done, after the picture has gone to the screen.
+        awaitingDraw_.clear();
+        QMetaObject::invokeMethod(this, &SysTray::IconDrawn, Qt::QueuedConnection);
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove) {
         return false;

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -32,6 +33,10 @@ public:
     // False when the icon is shown already, or when there is no notification area to show it
     // in (it then appears by itself once one starts).
     bool ShowIcon();
+    // Whether the shown icon waits to be first drawn into an XEmbed notification area; IconDrawn
+    // follows. False when there is nothing to wait for: a StatusNotifierItem host draws the icon
+    // itself, and without a notification area the icon is added once one starts.
+    bool IconDrawPending() const { return !awaitingDraw_.isNull(); }
     // False when the icon was not shown.
     bool HideIcon();
     bool IsShowed() const { return shown_; }
@@ -54,6 +59,9 @@ signals:
     // The left button went up over the icon (after MouseUp).
     void Click();
     void DblClick(int button);
+    // The icon has been drawn into an XEmbed notification area for the first time since it
+    // was shown.
+    void IconDrawn();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +72,7 @@ private:
 
     QSystemTrayIcon tray_;
     QTimer timeOut_;
+    QPointer<QWidget> awaitingDraw_;
     QIcon icon_;
     QString toolTip_;
     bool shown_ = false;

@@ -136,6 +136,26 @@ TEST_F(SysTrayTest, ShowsOnceAndHidesOnce) {
     EXPECT_TRUE(tray_.Geometry().isEmpty());
 }
 
+TEST_F(SysTrayTest, ReportsTheIconsFirstDrawAfterEachShow) {
+    QSignalSpy drawn(&tray_, &SysTray::IconDrawn);
+    EXPECT_FALSE(tray_.IconDrawPending()) << "not shown yet";
+    ASSERT_TRUE(tray_.ShowIcon());
+    EXPECT_TRUE(tray_.IconDrawPending());
+    ASSERT_TRUE(drawn.wait(kWaitMs));
+    EXPECT_FALSE(tray_.IconDrawPending());
+
+    // Hidden before it was drawn: nothing is left waiting.
+    ASSERT_TRUE(tray_.HideIcon());
+    ASSERT_TRUE(tray_.ShowIcon());
+    EXPECT_TRUE(tray_.IconDrawPending());
+    ASSERT_TRUE(tray_.HideIcon());
+    EXPECT_FALSE(tray_.IconDrawPending());
+
+    ASSERT_TRUE(tray_.ShowIcon());
+    ASSERT_TRUE(drawn.wait(kWaitMs));
+    EXPECT_EQ(drawn.count(), 2);
+}
+
 TEST_F(SysTrayTest, LeftClickIsDownUpClick) {
     ShowAndSettle();
     LetDoubleClickLapse();
