@@ -80,9 +80,12 @@ frmSearch::frmSearch(Services services, QWidget* parent)
     connect(tmrClose_, &QTimer::timeout, this, &frmSearch::OnFadeTick);
     connect(search_, &Search::DoSearch, this, &frmSearch::OnDoSearch);
     connect(search_, &Search::EscapePressed, this, &frmSearch::HideMe);
+    // The focus leaving for another window is a deactivation like any other, and like any
+    // other only one that lasts hides the strip (see changeEvent).
     connect(search_, &Search::FocusLeft, this, [this] {
-        if (!QGuiApplication::focusWindow() || QGuiApplication::focusWindow() != windowHandle())
-            HideMe();
+        if (!QGuiApplication::focusWindow() || QGuiApplication::focusWindow() != windowHandle()) {
+            if (searchShown_) tmrDeactivated_->start();
+        }
     });
     connect(cbePaste_, &CommandButtonEx::Click, this, &frmSearch::Paste);
 

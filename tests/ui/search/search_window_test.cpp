@@ -156,22 +156,25 @@ TEST_F(SearchWindowTest, EscapeInTheBoxHidesWithoutSearching) {
 TEST_F(SearchWindowTest, OnlyALastingLossOfActivationHidesTheWindow) {
     AddEngine("Alpha", 1);
     Open();
-    QWidget other;
+    // The other window takes the keyboard focus too, so the keyword field loses it.
+    QLineEdit other;
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     window->ShowMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(window->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(TextBox()->hasFocus());
 
-    QApplication::setActiveWindow(&other);
-    QApplication::setActiveWindow(window.get());
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, 5000));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::qWait(4 * frmSearch::kDeactivationSettleMs);
     EXPECT_TRUE(window->SearchShown());
     EXPECT_FALSE(window->IsFading());
 
     QSignalSpy fadedOut(window.get(), &frmSearch::FadedOut);
-    QApplication::setActiveWindow(&other);
+    other.activateWindow();
     ASSERT_TRUE(fadedOut.wait(10000));
     EXPECT_FALSE(window->SearchShown());
     EXPECT_FALSE(window->isVisible());
