@@ -65,6 +65,10 @@ void AppWindows::LoadWindows(bool firstStart) {
         search->SearchBox()->FocusText();
     };
     actions.hideSearch = [this] { HideSearch(); };
+    // A strip still fading out when the menu opens would, on hiding, take the menu with it.
+    actions.beforeMenu = [this] {
+        if (search_) search_->FinishHiding();
+    };
     actions.manageSearches = [this] { ManageSearches(); };
     actions.applyPosition = [this](int code) {
         if (frmSearch* search = SearchWindow()) search->ApplyPosition(code);

@@ -15,7 +15,9 @@ frmSystray::frmSystray(Actions actions, GlobalHotkeys& hotkeys, QObject* parent)
     tray_.SetToolTip(QStringLiteral("Korvalen"));
     // The menu opens when the right button is released over the icon, as a click completes.
     connect(&tray_, &SysTray::MouseUp, this, [this](int button) {
-        if (button == SysTray::kRight) menu_.popup(QCursor::pos());
+        if (button != SysTray::kRight) return;
+        if (actions_.beforeMenu) actions_.beforeMenu();
+        menu_.popup(QCursor::pos());
     });
     connect(&tray_, &SysTray::Click, this, &frmSystray::ShowAction);
     connect(&tray_, &SysTray::DblClick, this, [this](int button) {

@@ -23,6 +23,7 @@ public:
         std::function<void()> showSearch;   // ShowMe of the search window
         std::function<void()> focusSearch;  // the already shown search window takes the focus
         std::function<void()> hideSearch;   // HideMe of the search window
+        std::function<void()> beforeMenu;   // the tray menu is about to open
         std::function<void()> manageSearches;
         std::function<void()> openSettings;
         std::function<void(int)> applyPosition;

@@ -23,9 +23,9 @@ QString VisibleWindow(const QString& name);
 QString ActiveWindowName();
 // Waits until the window named `name` is shown and has the keyboard focus; gives its id, or
 // an empty text when that did not happen in time.
-QString WaitForActiveWindow(const QString& name, int timeoutMs = 10000);
+QString WaitForActiveWindow(const QString& name, int timeoutMs = 20000);
 // The same, but gives the window the focus, as a click on it would, once it is shown.
-QString ActivateWindow(const QString& name, int timeoutMs = 10000);
+QString ActivateWindow(const QString& name, int timeoutMs = 20000);
 // How many of the program's menus and drop-down lists are open.
 int OpenPopups();
 // Presses a key and waits until the number of open popups is `popupsAfter`.

@@ -184,6 +184,12 @@ bool frmSearch::IsFading() const {
     return tmrClose_->isActive();
 }
 
+void frmSearch::FinishHiding() {
+    if (!IsFading()) return;
+    fadeAlpha_ = 0;
+    OnFadeTick();
+}
+
 void frmSearch::OnFadeTick() {
     setWindowOpacity(fadeAlpha_ / 255.0);
     if (fadeAlpha_ > 9) {

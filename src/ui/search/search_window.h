@@ -61,6 +61,8 @@ public:
 
     bool SearchShown() const { return searchShown_; }
     bool IsFading() const;
+    // Ends a fade-out at once: the strip is hidden when this returns.
+    void FinishHiding();
     int FadeAlpha() const { return fadeAlpha_; }
     Search* SearchBox() const { return search_; }
     CommandButtonEx* PasteButton() const { return cbePaste_; }
