@@ -17,18 +17,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     kv::Application app;
-    QObject::connect(&app, &kv::Application::ExitRequested, &qtApp, &QApplication::exit);
     kv::TerminationSignals termination;
     QObject::connect(&termination, &kv::TerminationSignals::Received, &app,
                      &kv::Application::ExitProgram);
-
-    switch (app.Main()) {
-        case kv::Application::StartResult::AlreadyRunning:
-            return 0;
-        case kv::Application::StartResult::Failed:
-            return 1;
-        case kv::Application::StartResult::Running:
-            break;
-    }
-    return QApplication::exec();
+    return app.Run();
 }

@@ -37,12 +37,18 @@ AppWindows::~AppWindows() {
 void AppWindows::LoadTutorial(bool firstStart) {
     // Laying out the guide's pages costs about as much as the rest of start-up together: a
     // later start leaves it until the guide is first asked for.
-    if (firstStart) ShowTutorial();
+    if (firstStart) TutorialWindow().ShowMe(0);
+}
+
+frmTutorial& AppWindows::TutorialWindow() {
+    if (!tutorial_) tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
+    return *tutorial_;
 }
 
 void AppWindows::ShowTutorial() {
-    if (!tutorial_) tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
-    tutorial_->ShowMe(0);
+    // Where the user left it: closing turns it back to the first page, so only a guide that is
+    // still open shows another.
+    TutorialWindow().ShowMe();
 }
 
 void AppWindows::LoadWindows(bool firstStart) {
@@ -77,6 +83,8 @@ void AppWindows::LoadWindows(bool firstStart) {
             messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
                         QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
         }
+        // A log-out while the box was open has ended its loop: nothing more is to be shown.
+        if (app_.Exiting()) return;
         OpenHotkeyDialog();
     }
 
@@ -146,7 +154,7 @@ void AppWindows::HideSearch() {
 
 void AppWindows::Unload() {
     clipboard_.reset();
-    about_.reset();
+    delete about_.data();
     manager_.reset();
     delete hotkeyDialog_.data();
     delete settings_.data();
@@ -195,17 +203,19 @@ void AppWindows::OpenHotkeyDialog() {
 }
 
 void AppWindows::ShowAbout() {
-    if (!about_) {
-        about_ = std::make_unique<frmAbout>([this](const QString& target) {
-            QString error;
-            const bool opened = launcher_->Open(target, &error);
-            if (!opened) ReportSearchFailure(error);
-            return opened;
-        });
+    // Made afresh for each opening, so that it shows the maker's addresses as they are now; a
+    // box that is already open comes to the front.
+    if (about_) {
+        about_->raise();
+        about_->activateWindow();
+        return;
     }
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+    about_ = frmAbout::ShowNew([this](const QString& target) {
+        QString error;
+        const bool opened = launcher_->Open(target, &error);
+        if (!opened) ReportSearchFailure(error);
+        return opened;
+    });
 }
 
 void AppWindows::OpenAddress(const QString& address) {

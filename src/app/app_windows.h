@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/dialogs/frm_about.h"
 #include "ui/dialogs/frm_hot_key.h"
 #include "ui/dialogs/frm_settings.h"
 
@@ -21,7 +22,6 @@ class X11GlobalHotkeys;
 class frmSearch;
 class frmSystray;
 class frmTutorial;
-class frmAbout;
 class frmEngines;
 
 // The program's long-lived windows and the services they share, loaded hidden at start-up
@@ -55,8 +55,11 @@ public:
     frmEngines* Manager() const { return manager_.get(); }
     frmSettings* Settings() const { return settings_; }
     frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }
+    // Null while the About box is closed.
+    frmAbout* About() const { return about_; }
 
 private:
+    frmTutorial& TutorialWindow();
     // Builds the search window and its native window, hidden, ahead of its first show.
     void PrepareSearchWindow();
     void ShowTutorial();
@@ -80,7 +83,7 @@ private:
     std::unique_ptr<frmSearch> search_;
     QPointer<frmSettings> settings_;
     QPointer<frmHotKey> hotkeyDialog_;
-    std::unique_ptr<frmAbout> about_;
+    QPointer<frmAbout> about_;
     std::unique_ptr<ClipboardTextReader> clipboard_;
 };
 

@@ -3,11 +3,15 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "search/file_helpers.h"
+#include "search/search_pages.h"
 #include "store/default_engines.h"
+#include "ui/dialogs/dialog_messages.h"
+#include "ui/widgets/message_box.h"
 
+#include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 namespace kv {
 namespace {
@@ -17,20 +21,25 @@ const QString kFirstStartKey = QStringLiteral("FirstStartDone");
 }  // namespace
 
 void ShowStoreMessageBox(const StoreMessage& message) {
-    QMessageBox box(message.kind == StoreMessage::Kind::CreateFailed ? QMessageBox::Critical
-                                                                     : QMessageBox::NoIcon,
-                    message.title, message.text, QMessageBox::Ok);
-    box.exec();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (message.kind == StoreMessage::Kind::CreateFailed) icon = QMessageBox::Critical;
+    if (message.kind == StoreMessage::Kind::WriteFailed) icon = QMessageBox::Warning;
+    ShowMessageBox(nullptr, icon, message.title, message.text);
 }
 
 Application::Application(QObject* parent)
     : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
     settingsStore_.Attach();
-    store_.SetMessageSink(ShowStoreMessageBox);
-    messageBox_ = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok);
-        box.exec();
-    };
+    store_.SetMessageSink([this](const StoreMessage& message) {
+        // A failed write is told after the operation that made it has finished; at exit
+        // there is no later.
+        if (message.kind == StoreMessage::Kind::WriteFailed && !exiting_) {
+            QTimer::singleShot(0, this, [message] { ShowStoreMessageBox(message); });
+        } else {
+            ShowStoreMessageBox(message);
+        }
+    });
+    messageBox_ = MessageBoxSink(nullptr);
 }
 
 Application::~Application() {
@@ -53,6 +62,8 @@ bool Application::TakeFirstStartMarker() {
 Application::StartResult Application::Main() {
     instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultLockPath());
     if (!instance_->TryAcquire()) return StartResult::AlreadyRunning;
+    // Only now: until this instance holds the lock, the pages may be another one's.
+    RemoveSearchPages();
 
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
@@ -76,19 +87,45 @@ Application::StartResult Application::Main() {
     return StartResult::Running;
 }
 
+int Application::Run() {
+    connect(this, &Application::ExitRequested, qApp, &QCoreApplication::exit);
+    switch (Main()) {
+        case StartResult::AlreadyRunning:
+            return 0;
+        case StartResult::Failed:
+            Shutdown();
+            return exitCode_;
+        case StartResult::Running:
+            break;
+    }
+    // An exit asked for while start-up was still running (a log-out while a start-up box was
+    // open) ended the loops that ran then; the main loop would never hear of it.
+    if (!exiting_) QApplication::exec();
+    Shutdown();
+    return exitCode_;
+}
+
 void Application::ExitProgram() {
     if (exiting_) return;
     exiting_ = true;
-    if (windows_) {
-        if (!storeClosed_) windows_->HideSearch();
-        windows_->Unload();
-    }
+    exitCode_ = storeClosed_ ? 1 : 0;
+    if (windows_ && !storeClosed_) windows_->HideSearch();
+    emit ExitRequested(exitCode_);
+}
+
+void Application::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    exiting_ = true;
+    if (windows_) windows_->Unload();
     if (!storeClosed_) {
         settingsStore_.SaveSettings();
         store_.CloseStore();
+        storeClosed_ = true;
         EngineStore::CompactStore(storePath_);
     }
-    emit ExitRequested(storeClosed_ ? 1 : 0);
+    // Pages still waiting for their deletion hold the keywords in clear.
+    RemoveSearchPages();
 }
 
 }  // namespace kv

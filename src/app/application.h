@@ -17,6 +17,11 @@ class SingleInstance;
 
 // Start-up and shutdown: one instance per user, the data folder and store, the first-start
 // marker, and the one way out, ExitProgram.
+//
+// Exit comes in two steps. ExitProgram may be called from anywhere: a tray menu's own handler,
+// a signal arriving while a modal box runs its loop. It only marks the program as exiting and
+// ends every event loop. Shutdown, which unloads the windows and closes the store, runs once
+// the main loop has returned, when no handler of any window is on the stack any more.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +39,15 @@ public:
     AppWindows* Windows() const { return windows_.get(); }
 
     StartResult Main();
-    // Saves the settings, closes and compacts the store (unless opening it failed) and asks
-    // the event loop to end.
+    // Starts the program, runs the event loop until the program exits and shuts it down;
+    // gives the process's exit code.
+    int Run();
+    // Marks the program as exiting, hides the search window and asks every running event loop
+    // to end. Safe to call from inside any handler, more than once.
     void ExitProgram();
+    // Unloads the windows in their fixed order, saves the settings, closes and compacts the
+    // store (unless opening it failed). Call only where no window's handler is running.
+    void Shutdown();
 
     bool Exiting() const { return exiting_; }
     bool FirstStart() const { return firstStart_; }
@@ -60,8 +71,10 @@ private:
     QString dataFolder_;
     QString storePath_;
     bool exiting_ = false;
+    bool shutDown_ = false;
+    int exitCode_ = 0;
     bool firstStart_ = false;
-    bool storeClosed_ = false;
+    bool storeClosed_ = true;
     bool windowsEnabled_ = true;
     AppWindows::MessageBoxSink messageBox_;
     std::unique_ptr<AppWindows> windows_;

@@ -70,8 +70,12 @@ bool BmpHoldsItsPixels(const QByteArray& file) {
     const quint32 compression = qFromLittleEndian<quint32>(data + 30);
     if (compression != 0 && compression != 3) return true;  // run-length data has no fixed size
     if (width <= 0 || bitsPerPixel == 0) return false;
+    if (pixelOffset > static_cast<quint64>(file.size())) return false;
+    // Below 2^31 x 2^16 bits, a row's size fits easily; rows x size may not, so the rows that
+    // fit are counted by division instead.
     const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return static_cast<qint64>(pixelOffset) + rowBytes * height <= file.size();
+    const qint64 pixelBytes = file.size() - static_cast<qint64>(pixelOffset);
+    return height <= pixelBytes / rowBytes;
 }
 
 // The plain uncompressed 24-bit bitmaps the program writes, read directly: going through Qt's
@@ -84,7 +88,7 @@ QImage ReadPlainBmp24(const QByteArray& file) {
     const qint32 height = qFromLittleEndian<qint32>(data + 22);
     if (qFromLittleEndian<quint32>(data + 14) < 40 || qFromLittleEndian<quint16>(data + 26) != 1 ||
         qFromLittleEndian<quint16>(data + 28) != 24 || qFromLittleEndian<quint32>(data + 30) != 0 ||
-        width <= 0 || width > 256 || height == 0 || qAbs(height) > 256) {
+        width <= 0 || width > 256 || height == 0 || height < -256 || height > 256) {
         return {};
     }
     const int rows = qAbs(height);

@@ -1,6 +1,7 @@
 #include "platform/maker_addresses.h"
 
 #include "platform/paths.h"
+#include "platform/web_address.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -19,12 +20,11 @@ QString ConfigValue(const char* key) {
 
 // Only a plain web address may stand in for the maker's site: anything else (another scheme,
 // a local file, text with blanks) would have the browser open something we never meant.
-bool IsWebAddress(const QString& text) {
-    if (text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("\\s")))) return false;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+bool IsPlainWebAddress(const QString& text) {
+    if (!IsWebAddress(text) || text.contains(QRegularExpression(QStringLiteral("\\s")))) {
+        return false;
+    }
+    return QUrl(text, QUrl::StrictMode).isValid();
 }
 
 // A single mailbox; no "?", "&" or line breaks, so that "mailto:" + it cannot grow extra
@@ -44,7 +44,7 @@ QString WithoutTrailingSlashes(QString text) {
 
 QString MakerWebSite() {
     const QString value = WithoutTrailingSlashes(ConfigValue(kMakerWebSiteKey));
-    return IsWebAddress(value) ? value : kDefaultWebSite;
+    return IsPlainWebAddress(value) ? value : kDefaultWebSite;
 }
 
 QString SupportMail() {
@@ -65,7 +65,7 @@ QString UpdatePage() {
 
 QString ReportAddress() {
     const QString value = ConfigValue(kReportAddressKey);
-    if (IsWebAddress(value)) return value;
+    if (IsPlainWebAddress(value)) return value;
     return MakerWebSite() + QStringLiteral("/korvalen/report-site");
 }
 

@@ -1,9 +1,14 @@
 #include "platform/paths.h"
 
+#include "platform/platform_log.h"
+#include "platform/private_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace kv {
 
@@ -24,11 +29,13 @@ QString UserConfigFile() {
 }
 
 QString RuntimeFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir()) {
-        return QString::fromLocal8Bit(runtime);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // A variable carried over from another account (su, sudo -E) names that user's folder.
+    if (IsOwnFolder(runtime)) return runtime;
+    if (!runtime.isEmpty()) {
+        qCInfo(lcPlatform) << "XDG_RUNTIME_DIR" << runtime << "is not this user's own folder";
     }
-    return QDir::tempPath();
+    return PrivateFolder(QDir::tempPath(), QStringLiteral("Korvalen-%1").arg(::geteuid()));
 }
 
 QString ExecutablePath() {

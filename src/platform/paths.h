@@ -12,7 +12,9 @@ QString DataFolder();
 QString StorePathIn(const QString& dataFolder);
 // $XDG_CONFIG_HOME/Ostrevane/Korvalen.conf: per-user values kept beside the store.
 QString UserConfigFile();
-// $XDG_RUNTIME_DIR, or the temporary folder when the session has none.
+// This user's folder for files that last one session: $XDG_RUNTIME_DIR when it is this
+// user's own; otherwise a private folder "Korvalen-<uid>" in the temporary folder, so that
+// users who share the temporary folder never share our files. Empty when neither can be had.
 QString RuntimeFolder();
 // The running executable's full path.
 QString ExecutablePath();

@@ -1,6 +1,9 @@
 #include "platform/single_instance.h"
 
 #include "platform/paths.h"
+#include "platform/platform_log.h"
+
+#include <QDir>
 
 namespace kv {
 
@@ -11,11 +14,26 @@ SingleInstance::SingleInstance(const QString& lockPath)
 }
 
 bool SingleInstance::TryAcquire() {
-    return lock_->tryLock(0);
+    if (lock_->tryLock(0)) return true;
+    if (lock_->error() == QLockFile::LockFailedError) return false;
+    // A lock that cannot be made at all is no sign of another instance: ending silently
+    // would leave the user without the program and without a reason.
+    qCWarning(lcPlatform).nospace()
+        << "Cannot make the lock file " << lock_->fileName() << " (error " << lock_->error()
+        << "); starting without the one-instance check";
+    return true;
 }
 
 QString SingleInstance::DefaultLockPath() {
-    return RuntimeFolder() + QStringLiteral("/Korvalen.lock");
+    QString folder = RuntimeFolder();
+    if (folder.isEmpty()) {
+        // Our folder in the temporary folder is held by someone else; the data folder is
+        // this user's alone.
+        folder = DataFolder();
+        QDir().mkpath(folder);
+        qCWarning(lcPlatform) << "No private runtime folder; the lock file goes to" << folder;
+    }
+    return QDir(folder).filePath(QStringLiteral("Korvalen.lock"));
 }
 
 }  // namespace kv

@@ -8,12 +8,15 @@
 namespace kv {
 
 // One running program per user: a lock file in the user's runtime folder, held until the
-// process ends. A lock left by a crashed process is taken over.
+// process ends. A lock left by a crashed process of the same user is taken over.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& lockPath);
-    // True when this process now holds the lock; false when another instance does.
+    // False when another instance holds the lock. True when this process now holds it, and
+    // also when no lock file can be made at all (logged): that is no sign of another instance.
     bool TryAcquire();
+    // "Korvalen.lock" in RuntimeFolder(), which is never shared between users; in the data
+    // folder when there is no runtime folder to be had.
     static QString DefaultLockPath();
 
 private:

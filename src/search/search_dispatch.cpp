@@ -1,7 +1,10 @@
 #include "search/search_dispatch.h"
 
 #include "platform/browser_launcher.h"
+#include "platform/web_address.h"
 #include "search/file_helpers.h"
+#include "search/search_log.h"
+#include "search/search_pages.h"
 
 #include <QDir>
 #include <QTimer>
@@ -66,6 +69,17 @@ bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QStri
     QString filled = searchTemplate;
     if (!postMethod) {
         filled.replace(placeholder, PercentEncode(keywords), Qt::CaseSensitive);
+        // The desktop would hand any other kind of address to whatever program claims it.
+        if (!IsWebAddress(filled)) {
+            qCWarning(lcSearch) << "Refused a search address that is not http or https:" << filled;
+            if (error != nullptr) {
+                *error = QStringLiteral(
+                             "This search's address is not a web address (http or "
+                             "https) and was not opened: %1")
+                             .arg(filled);
+            }
+            return false;
+        }
         return OpenInBrowser(filled, error);
     }
     // The page's form must hand the keywords over as typed, whatever characters they hold.
@@ -81,16 +95,24 @@ bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QStri
 }
 
 QString SearchDispatcher::WritePage(const QString& page, QString* error) {
+    const QString folder = SearchPagesFolder();
+    if (folder.isEmpty()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Could not make a private folder for the search page.");
+        }
+        return {};
+    }
     // Created exclusively with a fresh name, so nobody can have placed a file there first.
-    const QString path = NewTempFileNameIn(QDir::tempPath(), QStringLiteral(".tmp.html"));
+    const QString path = NewTempFileNameIn(folder, QStringLiteral(".tmp.html"));
     // The byte-order mark makes the browser read the page, and send its form, as UTF-8 even
     // when the page names another character set.
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + page.toUtf8();
     if (path.isEmpty() || !WriteBinaryFile(path, bytes)) {
         if (!path.isEmpty()) DeleteFile(path);
+        qCWarning(lcSearch) << "Cannot write a search page in" << folder;
         if (error != nullptr) {
-            *error = QStringLiteral("Could not write the search page to the temporary folder %1.")
-                         .arg(QDir::toNativeSeparators(QDir::tempPath()));
+            *error = QStringLiteral("Could not write the search page to the folder %1.")
+                         .arg(QDir::toNativeSeparators(folder));
         }
         return {};
     }

@@ -19,19 +19,22 @@ QString PercentEncode(const QString& text);
 QString HtmlEscape(const QString& text);
 
 // Turns a search template and keywords into a browser launch. A GET template is an address
-// that receives the percent-encoded keywords; a POST template is a page that submits its own
-// form on load: it is written to a temporary file with the keywords in it, the browser opens
-// that file, and the file is deleted a while later.
+// that receives the percent-encoded keywords; only web addresses (http, https) are opened. A
+// POST template is a page that submits its own form on load: it is written with the keywords
+// in it to a file in SearchPagesFolder(), the browser opens that file, and the file is
+// deleted a while later.
 class SearchDispatcher : public QObject {
     Q_OBJECT
 public:
     explicit SearchDispatcher(BrowserLauncher& launcher, int deleteDelayMs = 15000,
                               QObject* parent = nullptr);
 
-    // False, with the reason in *error, when the page could not be written or the browser
-    // could not be started.
+    // False, with the reason in *error, when a GET address is not a web address, the page
+    // could not be written or the browser could not be started.
     bool DispatchSearch(const QString& searchTemplate, const QString& keywords, bool postMethod,
                         QString* error = nullptr);
+    // Any target the browser launcher takes (web and mail addresses, local files); callers
+    // pass only addresses of the program's own.
     bool OpenInBrowser(const QString& target, QString* error = nullptr);
 
     // Temporary pages still waiting for their deletion.

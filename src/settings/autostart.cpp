@@ -1,6 +1,7 @@
 #include "settings/autostart.h"
 
 #include "platform/desktop_entry.h"
+#include "platform/platform_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,30 @@ bool Fail(QString* error, const QString& reason) {
     return false;
 }
 
-// The program that an Exec= value starts, with its quoting and "%%" undone.
-QString ExecProgram(const QString& exec) {
+QHash<QString, QString> ReadEntry(AutostartRoot root) {
+    return ReadDesktopGroup(AutostartFile(root), QStringLiteral("Desktop Entry"));
+}
+
+// How a desktop's session settings turn a log-on start off while keeping the entry.
+bool IsTurnedOff(const QHash<QString, QString>& entry) {
+    return entry.value(QStringLiteral("Hidden")).trimmed() == QLatin1String("true");
+}
+
+// The whole command, quoting and "%%" undone, must be the executable's path: an entry that
+// adds arguments starts the program some other way than we would.
+bool CommandIsExactly(const QString& exec, const QString& executablePath) {
     QStringList arguments;
-    if (!SplitExec(UnescapeDesktopValue(exec), &arguments) || arguments.isEmpty()) return {};
-    return arguments.first().replace(QStringLiteral("%%"), QStringLiteral("%"));
+    if (!SplitExec(UnescapeDesktopValue(exec), &arguments) || arguments.size() != 1) {
+        return false;
+    }
+    return arguments.first()
+               .replace(QStringLiteral("%%"), QStringLiteral("%"))
+               .compare(executablePath, Qt::CaseInsensitive) == 0;
+}
+
+QString Where(AutostartRoot root) {
+    return root == AutostartRoot::AllUsers ? QStringLiteral("for all users")
+                                           : QStringLiteral("for the current user");
 }
 
 }  // namespace
@@ -46,11 +66,13 @@ QString AutostartFile(AutostartRoot root) {
 
 bool IsAutostart(AutostartRoot root, const QString& executablePath) {
     if (executablePath.isEmpty()) return false;
-    const QHash<QString, QString> entry =
-        ReadDesktopGroup(AutostartFile(root), QStringLiteral("Desktop Entry"));
-    if (entry.value(QStringLiteral("Hidden")).trimmed() == QLatin1String("true")) return false;
-    return ExecProgram(entry.value(QStringLiteral("Exec")))
-               .compare(executablePath, Qt::CaseInsensitive) == 0;
+    const QHash<QString, QString> entry = ReadEntry(root);
+    if (IsTurnedOff(entry)) return false;
+    if (!CommandIsExactly(entry.value(QStringLiteral("Exec")), executablePath)) return false;
+    // The user's entry of the same name stands in for the all-users one: turned off, it keeps
+    // the all-users start from happening for this user.
+    return root == AutostartRoot::CurrentUser ||
+           !IsTurnedOff(ReadEntry(AutostartRoot::CurrentUser));
 }
 
 bool SetAutostart(AutostartRoot root, const QString& executablePath, QString* error) {
@@ -58,8 +80,7 @@ bool SetAutostart(AutostartRoot root, const QString& executablePath, QString* er
         return Fail(error, QStringLiteral("The program's path is unknown."));
     const QString path = AutostartFile(root);
     const QString folder = QFileInfo(path).absolutePath();
-    const QString where = root == AutostartRoot::AllUsers ? QStringLiteral("for all users")
-                                                          : QStringLiteral("for the current user");
+    const QString where = Where(root);
     if (!QDir().mkpath(folder)) {
         return Fail(error, QStringLiteral("Could not turn on the start at log-on %1: the folder "
                                           "%2 could not be created.")
@@ -82,6 +103,15 @@ bool SetAutostart(AutostartRoot root, const QString& executablePath, QString* er
                                           "be written (%3).")
                                .arg(where, path, file.errorString()));
     }
+    // A user's entry that the desktop turned off would keep the new all-users start from
+    // happening for this user, who has just asked for it.
+    QString notRemoved;
+    if (root == AutostartRoot::AllUsers && IsTurnedOff(ReadEntry(AutostartRoot::CurrentUser)) &&
+        !ClearAutostart(AutostartRoot::CurrentUser, &notRemoved)) {
+        // The entry asked for is written; the settings dialog shows the start as off.
+        qCWarning(lcPlatform) << "The start for all users is on, but not for this user:"
+                              << notRemoved;
+    }
     return true;
 }
 
@@ -89,11 +119,9 @@ bool ClearAutostart(AutostartRoot root, QString* error) {
     const QString path = AutostartFile(root);
     QFile file(path);
     if (!file.exists() || file.remove()) return true;
-    const QString where = root == AutostartRoot::AllUsers ? QStringLiteral("for all users")
-                                                          : QStringLiteral("for the current user");
     return Fail(error, QStringLiteral("Could not turn off the start at log-on %1: %2 could not be "
                                       "removed (%3).")
-                           .arg(where, path, file.errorString()));
+                           .arg(Where(root), path, file.errorString()));
 }
 
 }  // namespace kv

@@ -1,8 +1,10 @@
 #include "settings/settings_store.h"
 
 #include "settings/ini_text.h"
+#include "settings/settings_log.h"
 #include "store/engine_store.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace kv {
@@ -71,11 +73,11 @@ void SettingsStore::LoadSettings() {
 }
 
 bool SettingsStore::SaveSettings() {
-    WriteShowHelp(record_.frmWebBrowserShowHelp);
+    const bool helpWritten = WriteShowHelp(record_.frmWebBrowserShowHelp);
     const QString text = SettingsText(record_);
     // Dragging the search window saves on every move; an unchanged text costs no write.
-    if (text == store_.ReadSettingsText()) return true;
-    return store_.WriteSettingsText(text);
+    if (text == store_.ReadSettingsText()) return helpWritten;
+    return store_.WriteSettingsText(text) && helpWritten;
 }
 
 bool SettingsStore::ReadShowHelp() {
@@ -88,12 +90,22 @@ bool SettingsStore::ReadShowHelp() {
     return value.isEmpty() || value == QLatin1String("1");
 }
 
-void SettingsStore::WriteShowHelp(bool value) {
-    if (storedShowHelp_ == value) return;
+bool SettingsStore::WriteShowHelp(bool value) {
+    if (storedShowHelp_ == value) return true;
     QSettings config(userConfigFile_, QSettings::IniFormat);
     config.setValue(kShowHelpKey, value ? QStringLiteral("1") : QStringLiteral("0"));
     config.sync();
-    if (config.status() == QSettings::NoError) storedShowHelp_ = value;
+    if (config.status() == QSettings::NoError) {
+        storedShowHelp_ = value;
+        store_.WriteFailures().Succeeded(userConfigFile_);
+        return true;
+    }
+    qCWarning(lcSettings) << "Cannot write" << kShowHelpKey << "to" << userConfigFile_ << "status"
+                          << config.status();
+    store_.WriteFailures().Failed(userConfigFile_,
+                                  QStringLiteral("its settings file %1 could not be written")
+                                      .arg(QDir::toNativeSeparators(userConfigFile_)));
+    return false;
 }
 
 }  // namespace kv

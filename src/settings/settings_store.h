@@ -17,7 +17,8 @@ public:
     SettingsStore(EngineStore& store, SettingsRecord& record, QString userConfigFile);
 
     void LoadSettings();
-    // False when the store refused the new text (the old text then stays).
+    // False when the store refused the new text (the old text then stays) or the config file
+    // could not be written; the store's WriteFailures() hears of either.
     bool SaveSettings();
 
     // Hooks this object into the store's open and close.
@@ -28,7 +29,7 @@ public:
 
 private:
     bool ReadShowHelp();
-    void WriteShowHelp(bool value);
+    bool WriteShowHelp(bool value);
 
     EngineStore& store_;
     SettingsRecord& record_;

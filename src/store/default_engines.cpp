@@ -121,10 +121,12 @@ bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine) {
 }
 
 void CreateDefaultStore(EngineStore& store, const QString& path) {
-    if (!store.CreateStore(path)) return;
-    if (!store.OpenStore(path)) return;
-    for (const DefaultEngine& engine : DefaultEngines()) AddDefaultEngine(store, engine);
-    store.CloseStore();
+    store.CreateStore(path, [&store] {
+        for (const DefaultEngine& engine : DefaultEngines()) {
+            if (!AddDefaultEngine(store, engine)) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace kv

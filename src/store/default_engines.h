@@ -23,7 +23,8 @@ std::vector<DefaultEngine> DefaultEngines();
 // Appends one row through the definitions cursor; false when the store refused it.
 bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine);
 
-// Creates the store at `path` and fills it with the default engines; leaves it closed.
+// Creates the store at `path` with the default engines and every setting saved, all at once:
+// afterwards the path holds the whole store or nothing. Leaves it closed.
 void CreateDefaultStore(EngineStore& store, const QString& path);
 
 }  // namespace kv

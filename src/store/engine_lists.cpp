@@ -4,6 +4,7 @@
 #include "store/engine_keys.h"
 #include "store/engine_list_view.h"
 #include "store/engine_store.h"
+#include "store/store_log.h"
 
 namespace kv {
 namespace {
@@ -21,12 +22,29 @@ EngineLists::EngineLists(EngineStore& store) : store_(store) {}
 
 void EngineLists::LoadEngineIcons() {
     if (store_.CountEngines() == 0) return;
+    const EngineIconList previous = icons_;
     icons_.Clear();
     Recordset& definitions = store_.Definitions();
     for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
         const QString icon = definitions.Value(kIcon).toString();
-        if (!icon.isEmpty()) PutIcon(EngineKey(definitions.Value(kId).toInt()), icon);
+        if (icon.isEmpty()) continue;
+        const QString key = EngineKey(definitions.Value(kId).toInt());
+        const QImage picture = PictureOf(key, icon, previous);
+        if (!picture.isNull()) icons_.Add(icons_.Count() + 1, key, picture);
     }
+}
+
+QImage EngineLists::PictureOf(const QString& key, const QString& icon,
+                              const EngineIconList& shown) {
+    QImage picture = BlobToPicture(icon);
+    if (!picture.isNull()) return picture;
+    picture = shown.Picture(key);
+    // A picture the engine already shows is worth more than none at all.
+    qCWarning(lcStore).nospace() << "The icon of engine " << key << " cannot be read ("
+                                 << icon.size() << " characters); "
+                                 << (picture.isNull() ? "it shows no picture"
+                                                      : "it keeps the picture it had");
+    return picture;
 }
 
 void EngineLists::AttachTo(const EngineIconList* icons) {
@@ -54,10 +72,12 @@ void EngineLists::BindEngineIcons(const EngineIconList* icons) {
     }
 }
 
-void EngineLists::PutIcon(const QString& key, const QString& icon, int index) {
-    const QImage picture = BlobToPicture(icon);
-    if (picture.isNull()) return;
-    icons_.Add(index > 0 ? index : icons_.Count() + 1, key, picture);
+void EngineLists::PutIcon(const QString& key, const QString& icon) {
+    const QImage picture = PictureOf(key, icon, icons_);
+    // The new picture takes the old one's place, so the order of the images is kept.
+    const int index = icons_.IndexOf(key);
+    if (index != 0) icons_.Remove(index);
+    if (!picture.isNull()) icons_.Add(index > 0 ? index : icons_.Count() + 1, key, picture);
 }
 
 int EngineLists::AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
@@ -106,12 +126,7 @@ bool EngineLists::UpdateEngineRecord(int id, const QString& name, const QString&
 
     const QString key = EngineKey(id);
     BindEngineIcons(nullptr);
-    if (!icon.isEmpty()) {
-        // The new picture takes the old one's place, so the order of the images is kept.
-        const int index = icons_.IndexOf(key);
-        if (index != 0) icons_.Remove(index);
-        PutIcon(key, icon, index);
-    }
+    if (!icon.isEmpty()) PutIcon(key, icon);
     if (managerList_) managerList_->SetItemText(key, name);
     if (engineList_) engineList_->SetItemText(key, name);
     definitions.FindFirst(IdCriteria(id));

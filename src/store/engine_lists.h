@@ -30,7 +30,8 @@ public:
     void SetRefreshButtons(std::function<void()> refresh) { refreshButtons_ = std::move(refresh); }
 
     // Fills the engine icon list from the store's rows that have an icon, in table order. An
-    // empty store leaves the list as it is. An icon that cannot be read gives no image.
+    // empty store leaves the list as it is. An icon that cannot be read keeps the picture the
+    // list had under the engine's key, or gives no image.
     void LoadEngineIcons();
 
     // nullptr detaches the engine icon list from both views; the list attaches it (or, while it
@@ -45,16 +46,20 @@ public:
                         bool postMethod, const QString& icon, int order);
 
     // Changes an engine's row (its Order stays) and its items. An empty `icon` removes the
-    // engine's image from both views. False when no row has `id` or the store refused the
-    // change; nothing is changed then.
+    // engine's image from both views; an icon that cannot be read leaves the engine its old
+    // picture. False when no row has `id` or the store refused the change; nothing is changed
+    // then.
     bool UpdateEngineRecord(int id, const QString& name, const QString& data1, const QString& data2,
                             bool postMethod, const QString& icon);
 
 private:
     void AttachTo(const EngineIconList* icons);
-    // Puts the picture of `icon` into the icon list under `key`, at `index` when it is given (1 to
-    // count + 1), else at the end. A blob that gives no picture adds nothing.
-    void PutIcon(const QString& key, const QString& icon, int index = 0);
+    // The picture of `icon`; when it cannot be read, the picture `shown` has under `key` (or
+    // none).
+    static QImage PictureOf(const QString& key, const QString& icon, const EngineIconList& shown);
+    // Puts the picture of `icon` into the icon list under `key`: in the place of the key's
+    // image when it has one, else at the end.
+    void PutIcon(const QString& key, const QString& icon);
 
     EngineStore& store_;
     EngineIconList icons_;

@@ -1,17 +1,15 @@
 #include "store/engine_store.h"
 
 #include "search/file_helpers.h"
-#include "store/sqlite_statement.h"
+#include "store/store_files.h"
+#include "store/store_log.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <cstdio>
 
 namespace kv {
 namespace {
@@ -37,9 +35,16 @@ INSERT INTO "Settings" ("Version", "INI") VALUES ('1.00', '[General]');
 PRAGMA application_id = 1263946571;
 )sql";
 
+constexpr int kCompactionLockWaitMs = 250;
+
 StoreError ErrorOf(sqlite3* db, int fallbackCode) {
     if (db == nullptr) return {fallbackCode, QString::fromUtf8(sqlite3_errstr(fallbackCode))};
     return {sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
+}
+
+StoreError Exec(sqlite3* db, const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? StoreError{} : ErrorOf(db, rc);
 }
 
 QString ErrorText(const char* headline, const StoreError& error) {
@@ -56,17 +61,10 @@ void UseStrictQuoting(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
-// Old journal files beside a replaced store would otherwise be applied to the new file.
-void RemoveJournals(const QString& path) {
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(path + suffix);
-}
-
-bool SyncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+QDebug operator<<(QDebug debug, const StoreError& error) {
+    QDebugStateSaver saver(debug);
+    debug.nospace().noquote() << error.description << " (" << error.code << ")";
+    return debug;
 }
 
 }  // namespace
@@ -79,7 +77,37 @@ QString OpenFailedText(const StoreError& error) {
     return ErrorText("An error has occured while opening a database!", error);
 }
 
-EngineStore::EngineStore() = default;
+QString WriteFailedText(const QString& reason) {
+    return QStringLiteral("Korvalen could not save your changes: %1.").arg(reason);
+}
+
+QString WriteFailureReason(const StoreError& error, const QString& path) {
+    const QString file = QDir::toNativeSeparators(path);
+    switch (error.code & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return QStringLiteral("its data file %1 is read-only").arg(file);
+        case SQLITE_FULL:
+            return QStringLiteral("the disk that holds %1 is full").arg(file);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("another program is using its data file %1").arg(file);
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("its data file %1 could not be written").arg(file);
+        default:
+            return error.description;
+    }
+}
+
+EngineStore::EngineStore() {
+    writeFailures_.SetSink([this](const QString& reason) {
+        if (messageSink_) {
+            messageSink_({StoreMessage::Kind::WriteFailed, QStringLiteral("Korvalen"),
+                          WriteFailedText(reason)});
+        }
+    });
+}
 
 EngineStore::~EngineStore() {
     CloseHandles();
@@ -100,65 +128,118 @@ void EngineStore::Report(StoreMessage::Kind kind, const StoreError& error) {
     }
 }
 
-bool EngineStore::CreateStore(const QString& path) {
-    const QString bare = StripQuotes(path);
-    EnsureFileFolder(bare);
-    DeleteFile(bare);
-    RemoveJournals(bare);
+StoreError EngineStore::Connect(const QString& file, int openFlags) {
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, openFlags, nullptr);
+    if (rc != SQLITE_OK) return ErrorOf(db_, rc);
+    sqlite3_extended_result_codes(db_, 1);
+    // Another program's momentary lock is waited out rather than reported.
+    sqlite3_busy_timeout(db_, static_cast<int>(kBusyTimeout.count()));
+    UseStrictQuoting(db_);
+    return {};
+}
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(bare).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        UseStrictQuoting(db);
-        char* message = nullptr;
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
-        sqlite3_free(message);
+StoreError EngineStore::ReadTables() {
+    definitions_ = std::make_unique<Recordset>(db_, DefinitionsTable());
+    settings_ = std::make_unique<Recordset>(db_, SettingsTable());
+    if (!definitions_->Requery()) return definitions_->LastError();
+    if (!settings_->Requery()) return settings_->LastError();
+    if (settings_->RecordCount() == 0) {
+        return {SQLITE_CORRUPT, QStringLiteral("The table Settings has no row.")};
     }
-    const StoreError error = rc == SQLITE_OK ? StoreError{} : ErrorOf(db, rc);
-    sqlite3_close_v2(db);
+    for (Recordset* cursor : {definitions_.get(), settings_.get()}) {
+        cursor->SetWriteListener([this](const StoreError& error) { NoteWrite(error); });
+    }
+    settings_->MoveFirst();
+    return {};
+}
+
+void EngineStore::NoteWrite(const StoreError& error) {
+    if (building_) {
+        if (error.IsSet() && !buildError_.IsSet()) buildError_ = error;
+        return;
+    }
+    if (!error.IsSet()) {
+        writeFailures_.Succeeded(path_);
+        return;
+    }
+    qCWarning(lcStore) << "A write to the store" << path_ << "failed:" << error;
+    writeFailures_.Failed(path_, WriteFailureReason(error, path_));
+}
+
+bool EngineStore::CreateStore(const QString& path, const std::function<bool()>& fill) {
+    CloseHandles();
+    error_ = {};
+    const QString bare = StripQuotes(path);
+    RemoveStoreLeftovers(bare);
+    const QString target = LinkTarget(bare);
+    const QString folder = QFileInfo(target).absolutePath();
+
+    StoreError error;
+    QString built;
+    if (!QDir().mkpath(folder)) {
+        error = {SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1.").arg(folder)};
+    } else {
+        built = NewFileBeside(target, error);
+    }
+    if (!error.IsSet()) error = Build(built, fill);
+    if (!error.IsSet()) RenameIntoPlace(built, target, error);
     if (error.IsSet()) {
+        if (!built.isEmpty()) RemoveWithJournals(built);
+        qCWarning(lcStore) << "Cannot create the store" << bare << ":" << error;
         Report(StoreMessage::Kind::CreateFailed, error);
         return false;
     }
     return true;
 }
 
+StoreError EngineStore::Build(const QString& file, const std::function<bool()>& fill) {
+    // A file that fails half-way is thrown away whole, so its journal need not reach the disk.
+    StoreError error = Connect(file, SQLITE_OPEN_READWRITE);
+    if (!error.IsSet()) error = Exec(db_, "PRAGMA journal_mode=MEMORY; BEGIN IMMEDIATE;");
+    if (!error.IsSet()) error = Exec(db_, kSchema);
+    if (!error.IsSet() && fill) error = ReadTables();
+    if (!error.IsSet() && fill) {
+        building_ = true;
+        buildError_ = {};
+        if (loadSettings_) loadSettings_();
+        const bool filled = fill();
+        if (saveSettings_) saveSettings_();
+        building_ = false;
+        error = buildError_;
+        if (!error.IsSet() && !filled) {
+            error = {SQLITE_ABORT, QStringLiteral("The new store could not be filled.")};
+        }
+    }
+    if (!error.IsSet()) error = Exec(db_, "COMMIT");
+    CloseHandles();
+    return error;
+}
+
 bool EngineStore::OpenStore(const QString& path) {
     CloseHandles();
     error_ = {};
     path_ = StripQuotes(path);
+    RemoveStoreLeftovers(path_);
 
     // Opened without SQLITE_OPEN_CREATE and checked before any write: a file that is not a
     // store is reported and left exactly as it was.
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    StoreError error;
-    if (rc != SQLITE_OK) {
-        error = ErrorOf(db_, rc);
-    } else {
-        sqlite3_extended_result_codes(db_, 1);
-        UseStrictQuoting(db_);
-        definitions_ = std::make_unique<Recordset>(db_, DefinitionsTable());
-        settings_ = std::make_unique<Recordset>(db_, SettingsTable());
-        if (!definitions_->Requery()) {
-            error = definitions_->LastError();
-        } else if (!settings_->Requery()) {
-            error = settings_->LastError();
-        } else if (settings_->RecordCount() == 0) {
-            error = {SQLITE_CORRUPT, QStringLiteral("The table Settings has no row.")};
-        }
-    }
+    StoreError error = Connect(path_, SQLITE_OPEN_READWRITE);
+    if (!error.IsSet()) error = ReadTables();
     if (error.IsSet()) {
         CloseHandles();
+        qCWarning(lcStore) << "Cannot open the store" << path_ << ":" << error;
         Report(StoreMessage::Kind::OpenFailed, error);
         return false;
     }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        qCWarning(lcStore) << "The store" << path_ << "is read-only: changes cannot be saved";
+    }
     // Settings are saved on every move of the search window: a write-ahead log with normal
-    // syncing keeps each save cheap and still survives a crash of the program.
+    // syncing keeps each save cheap and still survives a crash of the program. It also makes
+    // every other connection to the store hold a shared lock while it is open, which tells
+    // compaction that the store is in use.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                  nullptr);
-    settings_->MoveFirst();
     if (loadSettings_) loadSettings_();
     return true;
 }
@@ -173,7 +254,9 @@ void EngineStore::CloseHandles() {
     settings_.reset();
     if (db_ == nullptr) return;
     // Back to a rollback journal: the closed store is one self-contained file that can be
-    // copied, compacted or replaced without a log beside it.
+    // copied or compacted without a log beside it. While another connection still has the
+    // store open this fails at once, and the log stays for it.
+    sqlite3_busy_timeout(db_, 0);
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -182,31 +265,42 @@ void EngineStore::CloseHandles() {
 bool EngineStore::CompactStore(const QString& path) {
     const QString bare = StripQuotes(path);
     if (!QFileInfo(bare).isFile()) return false;
-    // The compacted copy is written beside the store so that it can replace it by rename.
-    const QString folder = QFileInfo(bare).absolutePath();
-    const QString temp = NewTempFileNameIn(folder, QStringLiteral(".tmp"));
-    if (temp.isEmpty()) return false;
 
     sqlite3* db = nullptr;
-    bool compacted = sqlite3_open_v2(QFile::encodeName(bare).constData(), &db, SQLITE_OPEN_READONLY,
-                                     nullptr) == SQLITE_OK;
-    if (compacted) {
-        SqliteStatement vacuum(db, QStringLiteral("VACUUM INTO ?1"));
-        vacuum.Bind(1, temp);
-        compacted = vacuum.IsValid() && vacuum.Step() == SQLITE_DONE;
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(bare).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    StoreError error = rc == SQLITE_OK ? StoreError{} : ErrorOf(db, rc);
+    if (!error.IsSet()) {
+        sqlite3_extended_result_codes(db, 1);
+        // A reader's momentary lock is waited out; a program that keeps the store open
+        // keeps its lock, and exit should not wait long for it.
+        sqlite3_busy_timeout(db, kCompactionLockWaitMs);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            sqlite3_close_v2(db);
+            qCInfo(lcStore) << "The store" << bare << "is read-only and is not compacted";
+            return false;
+        }
+        // The exclusive lock is taken for the whole connection. Any other connection in
+        // write-ahead-log mode (which the open store is in) holds a shared lock for as long
+        // as it is open, so taking it fails while anyone else has the store open; one in
+        // rollback mode reads the rewritten file afresh, as the file stays the same file.
+        error = Exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+        if ((error.code & 0xFF) == SQLITE_BUSY) {
+            sqlite3_close_v2(db);
+            qCInfo(lcStore) << "The store" << bare
+                            << "is open in another program and is not compacted";
+            return false;
+        }
     }
+    // VACUUM rewrites the file in place through its journal: a kill leaves a journal that the
+    // next open rolls back.
+    if (!error.IsSet()) error = Exec(db, "PRAGMA temp_store=MEMORY; VACUUM;");
+    if (!error.IsSet()) error = Exec(db, "PRAGMA journal_mode=DELETE;");
     sqlite3_close_v2(db);
-
-    // A log beside the store means it is still open or was not closed cleanly; replacing the
-    // file under it would lose what the log holds.
-    compacted =
-        compacted && !QFileInfo::exists(bare + QStringLiteral("-wal")) && SyncFile(temp) &&
-        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(bare).constData()) == 0;
-    if (!compacted) {
-        QFile::remove(temp);
+    if (error.IsSet()) {
+        qCWarning(lcStore) << "Cannot compact the store" << bare << ":" << error;
         return false;
     }
-    SyncFile(folder);
     return true;
 }
 

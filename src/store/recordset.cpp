@@ -47,6 +47,11 @@ bool Recordset::FailFromDb() {
     return Fail(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
+bool Recordset::Wrote(bool written) {
+    if (writeListener_) writeListener_(written ? StoreError{} : error_);
+    return written;
+}
+
 Recordset::Row Recordset::MakeRow(qint64 rowid, std::vector<QVariant> values) const {
     Row row{rowid, std::move(values), {}};
     row.numbers.resize(table_.fields.size());
@@ -202,7 +207,7 @@ bool Recordset::AddNew() {
         if (field.kind == FieldSchema::Kind::Boolean) buffer_[i] = false;
         if (field.autoIncrement) {
             const auto next = NextAutoIncrementValue();
-            if (!next) return FailFromDb();
+            if (!next) return Wrote(FailFromDb());
             buffer_[i] = static_cast<int>(*next);
             changed_[i] = true;
         }
@@ -276,14 +281,15 @@ bool Recordset::Update() {
     for (size_t i = 0; i < table_.fields.size(); ++i) {
         if (table_.fields[i].kind == FieldSchema::Kind::Text && changed_[i] &&
             buffer_[i].toString().size() > kTextFieldSize) {
-            return Fail(SQLITE_TOOBIG, QStringLiteral("The field %1 holds at most %2 characters.")
-                                           .arg(table_.fields[i].name)
-                                           .arg(kTextFieldSize));
+            return Wrote(
+                Fail(SQLITE_TOOBIG, QStringLiteral("The field %1 holds at most %2 characters.")
+                                        .arg(table_.fields[i].name)
+                                        .arg(kTextFieldSize)));
         }
     }
     const bool written = mode_ == EditMode::Adding ? InsertBuffer() : UpdateBuffer();
     if (written) mode_ = EditMode::None;
-    return written;
+    return Wrote(written);
 }
 
 bool Recordset::Delete() {
@@ -291,13 +297,13 @@ bool Recordset::Delete() {
     if (!HasCurrent()) return Fail(SQLITE_NOTFOUND, QStringLiteral("No current record."));
     SqliteStatement remove(
         db_, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdentifier(table_.name)));
-    if (!remove.IsValid()) return FailFromDb();
+    if (!remove.IsValid()) return Wrote(FailFromDb());
     remove.Bind(1, rows_[current_].rowid);
-    if (remove.Step() != SQLITE_DONE) return FailFromDb();
+    if (remove.Step() != SQLITE_DONE) return Wrote(FailFromDb());
     rows_.erase(rows_.begin() + current_);
     RowsChanged();
     currentDeleted_ = true;
-    return true;
+    return Wrote(true);
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,11 @@ public:
 
     const StoreError& LastError() const { return error_; }
 
+    // Told the outcome of every write through this cursor (AddNew, Update, Delete): an unset
+    // error when the database took it.
+    using WriteListener = std::function<void(const StoreError& error)>;
+    void SetWriteListener(WriteListener listener) { writeListener_ = std::move(listener); }
+
 private:
     struct Row {
         qint64 rowid = 0;
@@ -64,6 +70,8 @@ private:
     Row MakeRow(qint64 rowid, std::vector<QVariant> values) const;
     bool Fail(int code, const QString& description);
     bool FailFromDb();
+    // Passes a write's outcome to the listener and returns it.
+    bool Wrote(bool written);
     bool HasCurrent() const;
     std::optional<qint64> NextAutoIncrementValue();
     bool InsertBuffer();
@@ -84,6 +92,7 @@ private:
     std::vector<bool> changed_;
     StoreError error_;
     std::vector<std::optional<std::unordered_map<qint64, size_t>>> equalIndex_;
+    WriteListener writeListener_;
 };
 
 }  // namespace kv

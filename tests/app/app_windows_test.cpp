@@ -1,112 +1,101 @@
-#include "app/app_windows.h"
+// The help windows of the tray menu as the running program keeps them.
 #include "app/application.h"
 #include "app/frm_systray.h"
 #include "platform/paths.h"
-#include "ui/search/search_window.h"
+#include "support/qt_printers.h"
+#include "ui/dialogs/frm_about.h"
+#include "ui/dialogs/frm_tutorial.h"
+#include "ui/widgets/link.h"
 
-#include <QApplication>
-#include <QEvent>
+#include <QAction>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-
 namespace kv {
 namespace {
-
-constexpr int kWaitMs = 10000;
-// The class of the widget Qt embeds into an XEmbed notification area for a tray icon.
-constexpr char kTrayIconClass[] = "QSystemTrayIconSys";
-
-// Notes, at the tray icon's first paint, whether the search window existed by then.
-class FirstIconPaint : public QObject {
-public:
-    explicit FirstIconPaint(const Application& app) : app_(app) { qApp->installEventFilter(this); }
-    ~FirstIconPaint() override { qApp->removeEventFilter(this); }
-
-    std::optional<bool> searchExisted;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!searchExisted && event->type() == QEvent::Paint && watched->inherits(kTrayIconClass))
-            searchExisted = app_.Windows() != nullptr && app_.Windows()->Search() != nullptr;
-        return false;
-    }
-
-private:
-    const Application& app_;
-};
 
 class AppWindowsTest : public testing::Test {
 protected:
     void SetUp() override {
-        // A later start: no tutorial window competing with the search window.
-        QSettings config(UserConfigFile(), QSettings::IniFormat);
-        config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
-        config.sync();
-        app_ = std::make_unique<Application>();
-        app_->SetMessageBoxSink(
-            [this](QMessageBox::Icon, const QString&, const QString& text) { boxes_ << text; });
+        app_.SetMessageSink([this](const StoreMessage& message) { messages_ << message.text; });
+        app_.SetMessageBoxSink(
+            [this](QMessageBox::Icon, const QString&, const QString& text) { messages_ << text; });
+        ASSERT_EQ(app_.Main(), Application::StartResult::Running);
+        ASSERT_NE(app_.Windows(), nullptr);
     }
     void TearDown() override {
-        app_->ExitProgram();
-        app_.reset();
-        // Whatever is still queued must not reach the windows that are gone.
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QLatin1Char('\n')).toStdString();
+        app_.ExitProgram();
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
     }
 
-    std::unique_ptr<Application> app_;
-    QStringList boxes_;
+    void Choose(const char* item) {
+        QAction* action = app_.Windows()->Systray()->MenuAction(QLatin1String(item));
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    static void Click(QWidget* window, const char* button) {
+        auto* target = window->findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_NE(target, nullptr) << button;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    Application app_;
+    QStringList messages_;
 };
 
-TEST_F(AppWindowsTest, TheSearchWindowIsBuiltHiddenOnlyAfterTheTrayIconIsDrawn) {
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "needs a tray host";
-    FirstIconPaint iconPaint(*app_);
-    ASSERT_EQ(app_->Main(), Application::StartResult::Running);
-    AppWindows& windows = *app_->Windows();
-    EXPECT_EQ(windows.Search(), nullptr) << "built during start-up, before the icon";
+TEST_F(AppWindowsTest, TheTutorialFromTheMenuOpensWhereItWasLeft) {
+    // A first start shows the guide at its first page.
+    frmTutorial* tutorial = app_.Windows()->Tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tutorial));
+    EXPECT_EQ(tutorial->CurrentPage(), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.Search() != nullptr; }, kWaitMs));
-    ASSERT_TRUE(iconPaint.searchExisted.has_value()) << "the icon was never drawn";
-    EXPECT_FALSE(*iconPaint.searchExisted) << "built before the icon was drawn";
-    frmSearch* search = windows.Search();
-    EXPECT_FALSE(search->isVisible());
-    EXPECT_FALSE(search->SearchShown());
-    EXPECT_TRUE(search->testAttribute(Qt::WA_WState_Created)) << "no native window yet";
+    Click(tutorial, "cmdNext");
+    Click(tutorial, "cmdNext");
+    ASSERT_EQ(tutorial->CurrentPage(), 2);
+    Choose("mnuSystrayHelpTutorial");
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_EQ(tutorial->CurrentPage(), 2);
+    EXPECT_EQ(tutorial->windowTitle(), "Korvalen Tutorial (3/3)");
 
-    // The tray's Show action uses the window built ahead, and shows it.
-    windows.Systray()->ShowAction();
-    EXPECT_EQ(windows.Search(), search);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(search, kWaitMs));
+    // Closed, it was turned back to the first page.
+    Click(tutorial, "cmdClose");
+    ASSERT_FALSE(tutorial->isVisible());
+    Choose("mnuSystrayHelpTutorial");
+    EXPECT_TRUE(tutorial->isVisible());
+    EXPECT_EQ(tutorial->CurrentPage(), 0);
+    EXPECT_EQ(app_.Windows()->Tutorial(), tutorial) << "one guide for the whole run";
 }
 
-TEST_F(AppWindowsTest, AShowBeforeTheLoopRunsBuildsTheWindowAtOnceAndOnlyOnce) {
-    ASSERT_EQ(app_->Main(), Application::StartResult::Running);
-    AppWindows& windows = *app_->Windows();
-    windows.Systray()->ShowAction();
-    frmSearch* search = windows.Search();
-    ASSERT_NE(search, nullptr);
-    EXPECT_TRUE(search->SearchShown());
+TEST_F(AppWindowsTest, EachAboutBoxShowsTheMakersAddressesOfItsOpening) {
+    Choose("mnuSystrayHelpAbout");
+    QPointer<frmAbout> first = app_.Windows()->About();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
+    EXPECT_EQ(first->findChild<Link*>("lnkWebsite")->Caption(), "https://www.ostrevane.example");
+    Choose("mnuSystrayHelpAbout");
+    EXPECT_EQ(app_.Windows()->About(), first.data()) << "an open box comes to the front";
 
-    // Once the icon is drawn the build that was due finds the window made and leaves it be.
-    SysTray& tray = windows.Systray()->Tray();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.IconDrawPending(); }, kWaitMs));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(windows.Search(), search);
-    EXPECT_TRUE(search->SearchShown());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(search, kWaitMs));
-}
+    Click(first, "cmdClose");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000)) << "closing unloads it";
+    EXPECT_EQ(app_.Windows()->About(), nullptr);
 
-TEST_F(AppWindowsTest, LeavingBeforeTheLoopRunsBuildsNoSearchWindow) {
-    ASSERT_EQ(app_->Main(), Application::StartResult::Running);
-    app_->ExitProgram();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(app_->Windows()->Search(), nullptr);
+    {
+        QSettings config(UserConfigFile(), QSettings::IniFormat);
+        config.setValue("Maker/WebSite", "http://127.0.0.1:8123/");
+        config.setValue("Maker/SupportMail", "help@korvalen.test");
+    }
+    Choose("mnuSystrayHelpAbout");
+    frmAbout* second = app_.Windows()->About();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->findChild<Link*>("lnkWebsite")->Caption(), "http://127.0.0.1:8123");
+    EXPECT_EQ(second->findChild<Link*>("lnkEmail")->Address(), "mailto:help@korvalen.test");
+    // Left open: the program's exit unloads it.
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/application.h"
+#include "search/search_pages.h"
 #include "store/engine_store.h"
 #include "support/temp_home.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,9 @@ TEST_F(ApplicationTest, FirstStartCreatesTheDefaultStoreAndLaterStartsDoNot) {
         app->ExitProgram();
         ASSERT_EQ(exitRequested.count(), 1);
         EXPECT_EQ(exitRequested.at(0).at(0).toInt(), 0);
+        // Asking to exit tears nothing down: a handler that asked may still be running.
+        EXPECT_TRUE(app->Store().IsOpen());
+        app->Shutdown();
         EXPECT_FALSE(app->Store().IsOpen());
     }
     auto app = NewApp();
@@ -62,6 +67,7 @@ TEST_F(ApplicationTest, SettingsChangedWhileRunningAreInTheCompactedStoreAfterEx
     app->Settings().frmSearchLeft = -300;
     app->Settings().frmSearchWidth = 400;
     app->ExitProgram();
+    app->Shutdown();
 
     EngineStore store;
     ASSERT_TRUE(store.OpenStore(app->StorePath()));
@@ -76,6 +82,7 @@ TEST_F(ApplicationTest, ADamagedStoreIsReportedAndLeftAsItWas) {
         auto app = NewApp();
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         app->ExitProgram();
+        app->Shutdown();
     }
     QFile file(storePath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -93,6 +100,30 @@ TEST_F(ApplicationTest, ADamagedStoreIsReportedAndLeftAsItWas) {
     ASSERT_EQ(exitRequested.count(), 1);
     EXPECT_EQ(exitRequested.at(0).at(0).toInt(), 1);
     EXPECT_EQ(FileBytes(storePath), before);
+}
+
+TEST_F(ApplicationTest, SearchPagesAreRemovedAtStartAndAtExitButNotByASecondInstance) {
+    const QString folder = SearchPagesFolder();
+    auto writePage = [&](const QString& name) {
+        QFile page(folder + "/" + name);
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<input value=\"secret words\">");
+        return page.fileName();
+    };
+    // Left by a run that ended before its pages were deleted.
+    const QString leftover = writePage("$KVlast-run.tmp.html");
+    auto first = NewApp();
+    ASSERT_EQ(first->Main(), Application::StartResult::Running);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+
+    const QString pending = writePage("$KVpending.tmp.html");
+    auto second = NewApp();
+    ASSERT_EQ(second->Main(), Application::StartResult::AlreadyRunning);
+    EXPECT_TRUE(QFileInfo::exists(pending));
+
+    first->ExitProgram();
+    first->Shutdown();
+    EXPECT_FALSE(QFileInfo::exists(pending));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSize>
@@ -54,13 +55,91 @@ QSize WindowSize(const QString& window) {
 
 }  // namespace
 
+QString WaitForActiveWindow(const QString& name, int timeoutMs) {
+    QString window;
+    const bool active = WaitUntil(
+        [&] { return !(window = VisibleWindow(name)).isEmpty() && ActiveWindowName() == name; },
+        timeoutMs);
+    return active ? window : QString();
+}
+
+QString ActivateWindow(const QString& name, int timeoutMs) {
+    QString window;
+    const bool active = WaitUntil(
+        [&] {
+            window = VisibleWindow(name);
+            if (window.isEmpty()) return false;
+            if (ActiveWindowName() == name) return true;
+            Xdotool({"windowactivate", window});
+            return false;
+        },
+        timeoutMs);
+    return active ? window : QString();
+}
+
+namespace {
+
+struct WindowFacts {
+    int height = 0;
+    bool overrideRedirect = false;
+    bool childOfRoot = false;
+    bool found = false;
+};
+
+WindowFacts Facts(const QString& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {"-tree", "-stats", "-id", window});
+    xwininfo.waitForFinished(10000);
+    WindowFacts facts;
+    for (const QString& raw : QString::fromUtf8(xwininfo.readAllStandardOutput()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Parent window id:"))) {
+            facts.found = true;
+            facts.childOfRoot = line.contains(QStringLiteral("(the root window)"));
+        } else if (line.startsWith(QStringLiteral("Height:"))) {
+            facts.height = line.mid(7).trimmed().toInt();
+        } else if (line.startsWith(QStringLiteral("Override Redirect State:"))) {
+            facts.overrideRedirect = line.endsWith(QStringLiteral("yes"));
+        }
+    }
+    return facts;
+}
+
+}  // namespace
+
+int OpenPopups() {
+    // Menus and drop-down lists bypass the window manager and sit on the root window; the tray
+    // icon does too but lives inside the notification area. A one-line tooltip, which the
+    // pointer resting on the icon may bring up, is lower than any menu or list.
+    constexpr int kTallestTooltip = 40;
+    int popups = 0;
+    const QStringList windows =
+        Xdotool({"search", "--onlyvisible", "--class", "korvalen"}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        const WindowFacts facts = Facts(window);
+        if (facts.overrideRedirect && facts.childOfRoot && facts.height > kTallestTooltip) ++popups;
+    }
+    return popups;
+}
+
+bool PressKeyForPopups(const QString& key, int popupsAfter, int timeoutMs) {
+    Xdotool({"key", key});
+    return WaitUntil([popupsAfter] { return OpenPopups() == popupsAfter; }, timeoutMs);
+}
+
 void ClickAt(const QString& window, double xFraction, double yFraction, int button) {
+    // Longer than any desktop's double-click time.
+    constexpr int kClickSpacingMs = 700;
+    static QElapsedTimer sinceLastClick;
+    if (sinceLastClick.isValid() && sinceLastClick.elapsed() < kClickSpacingMs) {
+        QThread::msleep(static_cast<unsigned long>(kClickSpacingMs - sinceLastClick.elapsed()));
+    }
     const QSize size = WindowSize(window);
-    Xdotool({"mousemove", "--window", window, QString::number(int(size.width() * xFraction)),
+    Xdotool({"mousemove", "--sync", "--window", window,
+             QString::number(int(size.width() * xFraction)),
              QString::number(int(size.height() * yFraction))});
-    QThread::msleep(150);
     Xdotool({"click", QString::number(button)});
-    QThread::msleep(300);
+    sinceLastClick.start();
 }
 
 void DesktopTest::SetUp() {
@@ -92,8 +171,13 @@ void DesktopTest::StartAndWaitForTray(QProcess& process) {
     Start(process);
     ASSERT_TRUE(
         WaitUntil([] { return QFileInfo::exists(TempHome::Current().StorePath()); }, 20000));
-    ASSERT_TRUE(WaitUntil([this] { return !TrayIconWindow().isEmpty(); }, 20000));
-    QThread::msleep(500);
+    // The icon takes clicks once the notification area has taken it in.
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const QString icon = TrayIconWindow();
+            return !icon.isEmpty() && IsEmbedded(icon);
+        },
+        20000));
 }
 
 QString DesktopTest::TrayIconWindow() {
@@ -106,28 +190,40 @@ QString DesktopTest::TrayIconWindow() {
     return {};
 }
 
+bool DesktopTest::IsEmbedded(const QString& window) {
+    const WindowFacts facts = Facts(window);
+    return facts.found && !facts.childOfRoot;
+}
+
 void DesktopTest::ClickTrayIcon(int button) {
     const QString icon = TrayIconWindow();
     ASSERT_FALSE(icon.isEmpty());
-    // Far enough in time and place from any earlier click not to make a double click.
-    Xdotool({"mousemove", "300", "300"});
-    QThread::msleep(600);
     ClickAt(icon, 0.5, 0.5, button);
 }
 
 void DesktopTest::ChooseFromTrayMenu(const QStringList& keys) {
+    ASSERT_EQ(OpenPopups(), 0);
     ClickTrayIcon(3);
-    QThread::msleep(500);
-    for (const QString& key : keys) {
-        Xdotool({"key", key});
-        QThread::msleep(300);
-    }
+    ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 1; }, 10000)) << "the tray menu opened";
+    // Each key opens a submenu, moves the highlight or chooses; only the first and the last
+    // change what is shown, and the menu has the keyboard from the moment it is shown.
+    for (const QString& key : keys) Xdotool({"key", key});
+    ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 0; }, 10000)) << "the tray menu closed";
 }
 
 void DesktopTest::Terminate() {
     ::kill(static_cast<pid_t>(korvalen.processId()), SIGTERM);
     ASSERT_TRUE(korvalen.waitForFinished(20000));
+    EXPECT_EQ(korvalen.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(korvalen.exitCode(), 0);
+}
+
+void DesktopTest::ExpectStoreClosed() {
+    const QString store = TempHome::Current().StorePath();
+    EXPECT_TRUE(QFileInfo::exists(store));
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        EXPECT_FALSE(QFileInfo::exists(store + suffix)) << store.toStdString() << suffix;
+    }
 }
 
 QString DesktopTest::SettingsText() {

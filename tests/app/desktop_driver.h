@@ -21,7 +21,18 @@ QString Xdotool(const QStringList& arguments, int* exitCode = nullptr);
 // The first visible window whose name is exactly `name`; empty when there is none.
 QString VisibleWindow(const QString& name);
 QString ActiveWindowName();
+// Waits until the window named `name` is shown and has the keyboard focus; gives its id, or
+// an empty text when that did not happen in time.
+QString WaitForActiveWindow(const QString& name, int timeoutMs = 10000);
+// The same, but gives the window the focus, as a click on it would, once it is shown.
+QString ActivateWindow(const QString& name, int timeoutMs = 10000);
+// How many of the program's menus and drop-down lists are open.
+int OpenPopups();
+// Presses a key and waits until the number of open popups is `popupsAfter`.
+bool PressKeyForPopups(const QString& key, int popupsAfter, int timeoutMs = 10000);
 // Clicks inside a window at a fraction of its size (the dialogs keep their design proportions).
+// The pointer has reached the place before the button goes down; the click is kept apart in
+// time from the previous one, so that two never make a double click.
 void ClickAt(const QString& window, double xFraction, double yFraction, int button = 1);
 
 inline const QString kSearchWindowName = QStringLiteral("Diridezi Virure Revero");
@@ -40,10 +51,16 @@ protected:
     void StartAndWaitForTray() { StartAndWaitForTray(korvalen); }
     // The tray icon's window: the program's only small mapped window.
     QString TrayIconWindow();
+    // Whether a window has been taken into the notification area (reparented from the root).
+    static bool IsEmbedded(const QString& window);
     void ClickTrayIcon(int button);
-    // Opens the tray menu and presses the given keys one after the other.
+    // Opens the tray menu, presses the given keys one after the other and waits until the menu
+    // has closed.
     void ChooseFromTrayMenu(const QStringList& keys);
+    // Ends the program as a log-out does and checks that it ended by itself, with code 0.
     void Terminate();
+    // The store is left closed: no journal or other file of an open database beside it.
+    void ExpectStoreClosed();
     QString SettingsText();
 
     std::unique_ptr<FakeBrowser> browser;

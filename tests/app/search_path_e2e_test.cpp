@@ -2,8 +2,6 @@
 // Enter, the tray icon and its menu.
 #include "desktop_driver.h"
 
-#include <QThread>
-
 namespace kvtest {
 namespace {
 
@@ -53,31 +51,55 @@ TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
 
     // Pressing the right button alone opens nothing; the menu comes with the release.
     const QString icon = TrayIconWindow();
-    Xdotool({"mousemove", "--window", icon, "5", "5"});
-    QThread::msleep(200);
+    Xdotool({"mousemove", "--sync", "--window", icon, "5", "5"});
     Xdotool({"mousedown", "3"});
-    QThread::msleep(500);
-    EXPECT_TRUE(Xdotool({"search", "--onlyvisible", "--class", "korvalen"}).split('\n').size() ==
-                1);
+    EXPECT_FALSE(WaitUntil([] { return OpenPopups() > 0; }, 1000));
     Xdotool({"mouseup", "3"});
-    QThread::msleep(500);
-    Xdotool({"key", "p"});
-    QThread::msleep(300);
-    Xdotool({"key", "l"});  // Left-Top
+    ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 1; }, 10000));
+    ASSERT_TRUE(PressKeyForPopups("p", 2));
+    ASSERT_TRUE(PressKeyForPopups("l", 0));  // Left-Top
     ASSERT_TRUE(
         WaitUntil([this] { return SettingsText().contains("frmSearchPosition=4\r\n"); }, 5000));
 
     ChooseFromTrayMenu({"x"});  // Exit
     ASSERT_TRUE(korvalen.waitForFinished(20000));
+    EXPECT_EQ(korvalen.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(korvalen.exitCode(), 0);
     EXPECT_TRUE(Xdotool({"search", "--class", "korvalen"}).isEmpty());
+    ExpectStoreClosed();
     EXPECT_TRUE(SettingsText().contains("frmSearchPosition=4\r\n"));
 }
 
-TEST_F(SearchPathTest, TakenHotkeyIsReportedAndItsDialogCancelSwitchesItOff) {
+TEST_F(SearchPathTest, TheTrayMenuOpensRightAfterASearchWithTheMouse) {
     SkipFirstStart();
-    // Another client holds Ctrl+Alt+A in every lock state.
-    QProcess holder;
+    StartAndWaitForTray();
+    for (int search = 1; search <= 5; ++search) {
+        Xdotool({"key", "ctrl+alt+a"});
+        const QString window = WaitForActiveWindow(kSearchWindowName);
+        ASSERT_FALSE(window.isEmpty());
+        Xdotool({"type", "x"});
+        // The search button sits at the strip's right end; the pointer rests on it a moment
+        // first, as a person's does.
+        const QString width = Xdotool({"getwindowgeometry", "--shell", window})
+                                  .section("WIDTH=", 1)
+                                  .section('\n', 0, 0);
+        Xdotool(
+            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 60), "19"});
+        Xdotool(
+            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 55), "19"});
+        Xdotool({"click", "1"});
+        ASSERT_TRUE(browser->WaitForCount(search, 15000));
+        // Straight to the tray icon and click while the strip is still fading out.
+        Xdotool({"mousemove", "--window", TrayIconWindow(), "5", "5", "click", "3"});
+        ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 1; }, 10000)) << "search " << search;
+        ASSERT_TRUE(PressKeyForPopups("Escape", 0));
+        ASSERT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
+    }
+    Terminate();
+}
+
+// Another client holds Ctrl+Alt+A in every lock state until `holder` is killed.
+void HoldCtrlAltA(QProcess& holder) {
     holder.start(QStringLiteral("python3"),
                  {"-c",
                   "import ctypes,time\n"
@@ -92,17 +114,19 @@ TEST_F(SearchPathTest, TakenHotkeyIsReportedAndItsDialogCancelSwitchesItOff) {
                   "print('held',flush=True)\n"
                   "time.sleep(60)\n"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
+}
+
+TEST_F(SearchPathTest, TakenHotkeyIsReportedAndItsDialogCancelSwitchesItOff) {
+    SkipFirstStart();
+    QProcess holder;
+    HoldCtrlAltA(holder);
 
     Start(korvalen);
-    QString message;
-    ASSERT_TRUE(
-        WaitUntil([&] { return !(message = VisibleWindow("Korvalen - Err")).isEmpty(); }, 20000));
-    Xdotool({"windowactivate", "--sync", message});
+    ASSERT_FALSE(ActivateWindow("Korvalen - Err", 20000).isEmpty());
     Xdotool({"key", "Return"});
 
-    QString dialog;
-    ASSERT_TRUE(
-        WaitUntil([&] { return !(dialog = VisibleWindow("Select HotKey")).isEmpty(); }, 10000));
+    const QString dialog = ActivateWindow("Select HotKey");
+    ASSERT_FALSE(dialog.isEmpty());
     ClickAt(dialog, 2587.0 / 3255, 2707.0 / 3015);  // the middle of "&Cancel"
     ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Select HotKey").isEmpty(); }, 5000));
     ASSERT_TRUE(WaitUntil([this] { return SettingsText().contains("Enabled=0\r\n"); }, 5000));
@@ -110,6 +134,18 @@ TEST_F(SearchPathTest, TakenHotkeyIsReportedAndItsDialogCancelSwitchesItOff) {
     holder.waitForFinished(5000);
     Terminate();
     EXPECT_TRUE(SettingsText().contains("[Hotkey]\r\nEnabled=0\r\n"));
+}
+
+TEST_F(SearchPathTest, ALogOutWhileTheStartUpBoxIsOpenEndsTheProgramCleanly) {
+    SkipFirstStart();
+    QProcess holder;
+    HoldCtrlAltA(holder);
+    Start(korvalen);
+    ASSERT_TRUE(WaitUntil([] { return !VisibleWindow("Korvalen - Err").isEmpty(); }, 20000));
+    Terminate();
+    ExpectStoreClosed();
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 }  // namespace

@@ -233,6 +233,42 @@ TEST(BlobToPictureTest, BadInputGivesANullPicture) {
     for (const auto& c : cases) EXPECT_TRUE(BlobToPicture(c.blob).isNull()) << c.what;
 }
 
+// A BMP file of 16 x 16 pixels whose header then claims other sizes: the check that the
+// pixels are all there must not trust them (huge values overflowed its arithmetic).
+QByteArray BmpClaiming(qint32 width, qint32 height, quint16 bitsPerPixel, quint32 pixelOffset) {
+    QByteArray bmp = Encode(Quadrants(16), "bmp");
+    qToLittleEndian(pixelOffset, bmp.data() + 10);
+    qToLittleEndian(width, bmp.data() + 18);
+    qToLittleEndian(height, bmp.data() + 22);
+    qToLittleEndian(bitsPerPixel, bmp.data() + 28);
+    return bmp;
+}
+
+TEST(BlobToPictureTest, HugeBmpHeadersAreRefusedWithoutOverflow) {
+    constexpr qint32 kMax = std::numeric_limits<qint32>::max();
+    constexpr qint32 kMin = std::numeric_limits<qint32>::min();
+    const struct {
+        const char* what;
+        qint32 width, height;
+        quint16 bits;
+        quint32 offset;
+    } cases[] = {
+        {"widest and tallest", kMax, kMax, 32, 54},
+        {"widest, most negative height", kMax, kMin, 32, 54},
+        {"most negative height", 16, kMin, 24, 54},
+        {"deepest pixels", kMax, kMax, 0xFFFF, 54},
+        {"tallest", 16, kMax, 24, 54},
+        {"pixels past the end", 16, 16, 24, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bmp = BmpClaiming(c.width, c.height, c.bits, c.offset);
+        EXPECT_TRUE(BlobToPicture(Blob(Stream(bmp))).isNull()) << c.what;
+        EXPECT_TRUE(BlobToPicture(Blob(bmp)).isNull()) << c.what;
+    }
+    // The same header with its true sizes still reads.
+    EXPECT_EQ(BlobToPicture(Blob(Stream(BmpClaiming(16, 16, 24, 54)))).size(), QSize(16, 16));
+}
+
 // One ICO file holding the single entries of several ICO files, in the given order.
 QByteArray JoinIcoFiles(const std::vector<QByteArray>& files) {
     QByteArray header("\0\0\1\0", 4);

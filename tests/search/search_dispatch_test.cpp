@@ -73,9 +73,12 @@ struct NoBrowserAnywhere {
     ScopedEnv path{"PATH", empty};
 };
 
+QString PagesFolder() {
+    return TempHome::Current().RuntimeDir() + "/Korvalen";
+}
+
 QStringList TempPages() {
-    return QDir(TempHome::Current().TempDir())
-        .entryList({QStringLiteral("$KV*.tmp.html")}, QDir::Files);
+    return QDir(PagesFolder()).entryList({QStringLiteral("$KV*.tmp.html")}, QDir::Files);
 }
 
 TEST(PercentEncodeTest, EveryPrintableAsciiCharacterBecomesThreeCharacters) {
@@ -158,7 +161,11 @@ TEST_F(DispatchTest, PostWritesEscapedKeywordsToAPageThatIsDeletedLater) {
     const QString target = browser_.Received().first();
     ASSERT_TRUE(target.startsWith("file://")) << target.toStdString();
     const QFileInfo pageFile(QUrl(target).toLocalFile());
-    EXPECT_EQ(pageFile.absolutePath(), QFileInfo(TempHome::Current().TempDir()).absoluteFilePath());
+    // The keywords stand in the page in clear: it lives in a folder of the user's own.
+    EXPECT_EQ(pageFile.absolutePath(), PagesFolder());
+    EXPECT_EQ(QFileInfo(PagesFolder()).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     EXPECT_TRUE(pageFile.fileName().startsWith("$KV")) << target.toStdString();
     EXPECT_TRUE(pageFile.fileName().endsWith(".tmp.html")) << target.toStdString();
 
@@ -219,6 +226,49 @@ TEST_F(DispatchTest, OpensMailAddressesAndLocalFiles) {
               (QStringList{"mailto:someone@example.com?subject=Hi",
                            QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)}));
     EXPECT_EQ(browser_.CopiedPage(1), "<p>local</p>");
+}
+
+TEST_F(DispatchTest, OnlyWebAddressesAreOpenedForGetSearches) {
+    const struct {
+        QString searchTemplate;
+        bool opened;
+    } cases[] = {
+        {"ssh://host.example/" + kPlaceholder, false},
+        {"smb://server.example/share/" + kPlaceholder, false},
+        {"javascript:alert('" + kPlaceholder + "')", false},
+        {"file:///etc/passwd?" + kPlaceholder, false},
+        {"mailto:someone@example.com?subject=" + kPlaceholder, false},
+        {"/usr/bin/xterm", false},
+        {"--new-window " + kPlaceholder, false},
+        {"www.example.com/find?q=" + kPlaceholder, false},
+        {" https://search.example/?q=" + kPlaceholder, false},
+        {"https:search.example/?q=" + kPlaceholder, false},
+        {"http:///?q=" + kPlaceholder, false},
+        {"", false},
+        {"http://search.example/?q=" + kPlaceholder, true},
+        {"HTTPS://Search.Example/find?q=" + kPlaceholder, true},
+    };
+    SearchDispatcher dispatcher(launcher_);
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.searchTemplate.toStdString());
+        QString error;
+        const QString address =
+            QString(c.searchTemplate).replace(kPlaceholder, PercentEncode("ab"));
+        EXPECT_EQ(dispatcher.DispatchSearch(c.searchTemplate, "ab", false, &error), c.opened);
+        if (c.opened) {
+            expected.append(address);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        } else {
+            EXPECT_EQ(error,
+                      "This search's address is not a web address (http or https) and was not "
+                      "opened: " +
+                          address);
+        }
+    }
+    // Refused addresses never reach the browser, before or after the ones it was given.
+    ASSERT_TRUE(browser_.WaitForCount(static_cast<int>(expected.size()), 10000));
+    EXPECT_EQ(browser_.Received(), expected);
 }
 
 TEST(BrowserLaunchTest, FieldCodesOfTheDesktopEntryAreExpanded) {

@@ -71,12 +71,70 @@ TEST(AutostartTest, EntryOfAnotherFolderDoesNotNameUsAndIsReplaced) {
     EXPECT_FALSE(IsAutostart(AutostartRoot::CurrentUser, "/opt/old/korvalen"));
 }
 
-TEST(AutostartTest, ProgramIsComparedWithoutCase) {
-    WriteEntry(AutostartRoot::AllUsers,
-               "[Desktop Entry]\nType=Application\nName=Korvalen\n"
-               "Exec=/OPT/KORVALEN/KORVALEN --tray\n");
-    EXPECT_TRUE(IsAutostart(AutostartRoot::AllUsers, "/opt/Korvalen/korvalen"));
-    EXPECT_FALSE(IsAutostart(AutostartRoot::AllUsers, "/opt/Korvalen/korvalen2"));
+TEST(AutostartTest, OnlyAWholeCommandThatIsThisProgramNamesIt) {
+    const QString exe = "/opt/My Apps/korvalen";
+    const struct {
+        const char* exec;
+        bool namesUs;
+    } cases[] = {
+        {"\"/opt/My Apps/korvalen\"", true},
+        {"\"/OPT/MY APPS/KORVALEN\"", true},  // compared without case
+        {"  \"/opt/My Apps/korvalen\"  ", true},
+        {"/opt/My\\sApps/korvalen", false},  // unquoted, the blank splits the command
+        {"\"/opt/My Apps/korvalen\" --tray", false},
+        {"\"/opt/My Apps/korvalen\" %U", false},
+        {"\"/opt/My Apps/korvalen\" \"\"", false},
+        {"env \"/opt/My Apps/korvalen\"", false},
+        {"\"/opt/My Apps/korvalen2\"", false},
+        {"\"/opt/My Apps/korvalen", false},  // unterminated quote
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        for (const AutostartRoot root : {AutostartRoot::CurrentUser, AutostartRoot::AllUsers}) {
+            WriteEntry(root, QByteArray("[Desktop Entry]\nType=Application\nName=Korvalen\nExec=") +
+                                 c.exec + "\n");
+            EXPECT_EQ(IsAutostart(root, exe), c.namesUs);
+            ASSERT_TRUE(ClearAutostart(root));
+        }
+    }
+}
+
+TEST(AutostartTest, AnEntryTurnedOffByTheDesktopDoesNotStartTheProgram) {
+    const QString exe = "/opt/korvalen/korvalen";
+    const QByteArray hidden =
+        "[Desktop Entry]\nType=Application\nName=Korvalen\n"
+        "Exec=/opt/korvalen/korvalen\nHidden=true\n";
+    for (const AutostartRoot root : {AutostartRoot::CurrentUser, AutostartRoot::AllUsers}) {
+        WriteEntry(root, hidden);
+        EXPECT_FALSE(IsAutostart(root, exe));
+        // Writing our own entry turns the start on again.
+        ASSERT_TRUE(SetAutostart(root, exe));
+        EXPECT_TRUE(IsAutostart(root, exe));
+        EXPECT_FALSE(ReadAll(AutostartFile(root)).contains("Hidden"));
+    }
+}
+
+TEST(AutostartTest, TheUsersTurnedOffEntryStandsInForTheAllUsersOne) {
+    const QString exe = "/opt/korvalen/korvalen";
+    ASSERT_TRUE(SetAutostart(AutostartRoot::AllUsers, exe));
+    // What a desktop's session settings write to turn the all-users start off for one user.
+    WriteEntry(AutostartRoot::CurrentUser,
+               "[Desktop Entry]\nType=Application\nName=Korvalen\nExec=/opt/korvalen/korvalen\n"
+               "Hidden=true\n");
+    EXPECT_FALSE(IsAutostart(AutostartRoot::AllUsers, exe));
+    EXPECT_FALSE(IsAutostart(AutostartRoot::CurrentUser, exe));
+
+    // Asking for the start for all users again takes the stand-in away.
+    ASSERT_TRUE(SetAutostart(AutostartRoot::AllUsers, exe));
+    EXPECT_TRUE(IsAutostart(AutostartRoot::AllUsers, exe));
+    EXPECT_FALSE(QFileInfo::exists(AutostartFile(AutostartRoot::CurrentUser)));
+
+    // A user's entry that is not turned off stays when the all-users one is written.
+    ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
+    ASSERT_TRUE(SetAutostart(AutostartRoot::AllUsers, exe));
+    EXPECT_TRUE(IsAutostart(AutostartRoot::CurrentUser, exe));
+    EXPECT_TRUE(IsAutostart(AutostartRoot::AllUsers, exe));
 }
 
 TEST(AutostartTest, PathsWithReservedCharactersRoundTrip) {

@@ -3,6 +3,7 @@
 #include "store/engine_store.h"
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -117,6 +118,28 @@ TEST_F(SettingsStoreTest, QuickHelpFlagLivesInTheUserConfigFile) {
     record.frmWebBrowserShowHelp = false;
     ASSERT_TRUE(persistence.SaveSettings());
     EXPECT_EQ(ShowHelpValue(), "0");
+}
+
+TEST_F(SettingsStoreTest, AConfigFileThatCannotBeWrittenIsToldOnce) {
+    // A folder where the config file should be: no user, root included, can write it.
+    const QString blocked = kvtest::TempHome::Current().Root() + "/config-is-a-folder";
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    SettingsStore unwritable(store, record, blocked);
+    unwritable.Attach();
+    std::vector<StoreMessage> messages;
+    store.SetMessageSink([&messages](const StoreMessage& message) { messages.push_back(message); });
+    ASSERT_TRUE(store.OpenStore(path));
+
+    for (int left : {10, 20, 30}) {
+        record.frmSearchLeft = left;
+        record.frmWebBrowserShowHelp = false;
+        EXPECT_FALSE(unwritable.SaveSettings()) << left;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, StoreMessage::Kind::WriteFailed);
+    EXPECT_TRUE(messages[0].text.contains(blocked)) << messages[0].text.toStdString();
+    // The store's own writes went on meanwhile.
+    EXPECT_TRUE(store.ReadSettingsText().contains("frmSearchLeft=30\r\n"));
 }
 
 }  // namespace

@@ -134,6 +134,13 @@ protected:
         lists.SetManagerListView(&managerList);
         lists.SetRefreshButtons([this] { ++refreshes; });
     }
+    // An empty store given engine A with a red icon and B with a blue one; returns their IDs.
+    std::pair<int, int> OpenWithRedAndBlueEngines() {
+        OpenEmptyStore();
+        Attach();
+        return {lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1),
+                lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2)};
+    }
     // The store's row for `id`, read after reopening the file.
     QVariant Stored(int id, const char* field) {
         EngineStore reopened;
@@ -374,11 +381,7 @@ TEST_F(EngineListsTest, UpdateEngineRecordKeepsTheImagePlaceAndOrder) {
 }
 
 TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
-    OpenEmptyStore();
-    Attach();
-    const int a = lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1);
-    const int b =
-        lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2);
+    const auto [a, b] = OpenWithRedAndBlueEngines();
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
 
@@ -406,6 +409,35 @@ TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
         lists.UpdateEngineRecord(c, "C", "http://c.example/", "", false, SolidIcon(Qt::yellow)));
     EXPECT_EQ(lists.Icons().IndexOf(EngineKey(c)), before + 1);
     EXPECT_EQ(CentreOf(managerList.Shown(EngineKey(c))), QColor(Qt::yellow).rgb());
+}
+
+TEST_F(EngineListsTest, AnUnreadableIconKeepsThePictureTheEngineHad) {
+    const auto [a, b] = OpenWithRedAndBlueEngines();
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    const QString unreadable = QStringLiteral("AAAA");
+
+    ASSERT_TRUE(lists.UpdateEngineRecord(a, "A2", "http://a.example/", "", false, unreadable));
+    EXPECT_EQ(lists.Icons().IndexOf(EngineKey(a)), 1);
+    for (FakeEngineListView* view : {&engineList, &managerList}) {
+        EXPECT_EQ(CentreOf(view->Shown(EngineKey(a))), QColor(Qt::red).rgb());
+        EXPECT_EQ(view->ItemText(EngineKey(a)), "A2");
+    }
+    EXPECT_EQ(Stored(a, "Icon").toString(), unreadable);
+
+    // Reloading the list from the store keeps it too, and still reads the other icons.
+    lists.BindEngineIcons(nullptr);
+    lists.LoadEngineIcons();
+    lists.BindEngineIcons(&lists.Icons());
+    EXPECT_EQ(lists.Icons().Count(), 2);
+    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(a))), QColor(Qt::red).rgb());
+    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(b))), QColor(Qt::blue).rgb());
+
+    // An engine that never had a picture gets none from an unreadable icon.
+    const int c = lists.AddEngineRecord("C", "http://c.example/", "", false, unreadable, 3);
+    ASSERT_NE(c, 0);
+    EXPECT_FALSE(lists.Icons().Contains(EngineKey(c)));
+    EXPECT_TRUE(managerList.Shown(EngineKey(c)).isNull());
 }
 
 TEST_F(EngineListsTest, UpdateEngineRecordOfAMissingIdChangesNothing) {

@@ -4,9 +4,6 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace kvtest {
 namespace {
@@ -269,15 +266,11 @@ TEST_F(StoreTest, FailedCompactionLeavesTheStoreAsItWas) {
     const QByteArray before = FileBytes(path);
 
     // A full disk: no file may grow past 4 KiB while compacting.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool compacted = kv::EngineStore::CompactStore(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool compacted = true;
+    {
+        const FileSizeLimit fullDisk(4096);
+        compacted = kv::EngineStore::CompactStore(path);
+    }
 
     EXPECT_FALSE(compacted);
     EXPECT_EQ(FileBytes(path), before);

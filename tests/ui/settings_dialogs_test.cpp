@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -199,6 +200,30 @@ TEST_F(SettingsDialogsTest, OkWritesTheChosenLogOnStartAndRemovesTheOldOne) {
     }
 }
 
+TEST_F(SettingsDialogsTest, AStartTurnedOffByTheDesktopShowsAsNotStartingUntilChosenAgain) {
+    // What the desktop's session settings do: the user's entry stays, marked hidden.
+    auto turnOffForThisUser = [this] {
+        ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
+        QFile entry(AutostartFile(AutostartRoot::CurrentUser));
+        ASSERT_TRUE(entry.open(QIODevice::Append));
+        entry.write("Hidden=true\n");
+    };
+    turnOffForThisUser();
+    EXPECT_TRUE(Child<QRadioButton>(*NewSettings(), "optAutoStart0")->isChecked());
+    // The user's hidden entry stands in for the all-users one of the same name.
+    ASSERT_TRUE(SetAutostart(AutostartRoot::AllUsers, exe));
+    turnOffForThisUser();
+    auto dialog = NewSettings();
+    EXPECT_TRUE(Child<QRadioButton>(*dialog, "optAutoStart0")->isChecked());
+
+    dialog->show();
+    Child<QRadioButton>(*dialog, "optAutoStart1")->setChecked(true);
+    ClickOk(*dialog);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(IsAutostart(AutostartRoot::CurrentUser, exe));
+    EXPECT_TRUE(Child<QRadioButton>(*NewSettings(), "optAutoStart1")->isChecked());
+}
+
 TEST_F(SettingsDialogsTest, RefusedAllUsersEntryIsReportedAndTheOldStartKept) {
     ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
     // A file where the folder should be makes the write fail even for root.
@@ -312,6 +337,16 @@ TEST_F(SettingsDialogsTest, CancelAndEscapeLeaveTheSettingsDialogWithoutChanges)
     EXPECT_EQ(store.ReadSettingsText(), before);
     EXPECT_EQ(backend.Grabs(), (std::map<int, Combination>{{1, {3, 65}}}));
     EXPECT_FALSE(IsAutostart(AutostartRoot::CurrentUser, exe));
+}
+
+TEST_F(SettingsDialogsTest, CaptionsUseTheLinuxDesktopsWords) {
+    auto settings = NewSettings();
+    auto hotkey = NewHotKeyDialog();
+    EXPECT_EQ(Child<QGroupBox>(*settings, "fraStart")->title(), "Launch at Startup");
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(settings.get()), static_cast<QWidget*>(hotkey.get())}) {
+        EXPECT_EQ(Child<QCheckBox>(*dialog, "chkWin")->text(), "&Super");
+    }
 }
 
 class HotKeyDialogTest : public SettingsDialogsTest {

@@ -1,5 +1,7 @@
 #include "ui/dialogs/dialog_messages.h"
 
+#include "ui/widgets/message_box.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,8 +10,7 @@ namespace kv {
 DialogMessageSink MessageBoxSink(QWidget* parent) {
     QPointer<QWidget> owner(parent);
     return [owner](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok, owner.data());
-        box.exec();
+        ShowMessageBox(owner.data(), icon, title, text);
     };
 }
 

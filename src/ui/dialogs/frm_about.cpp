@@ -1,6 +1,7 @@
 #include "ui/dialogs/frm_about.h"
 
 #include "platform/maker_addresses.h"
+#include "ui/dialogs/fixed_dialog.h"
 #include "ui/widgets/app_images.h"
 
 #include <QGroupBox>
@@ -137,10 +138,7 @@ frmAbout::frmAbout(LinkOpener opener, QWidget* parent)
 
 frmAbout* frmAbout::ShowNew(LinkOpener opener, QWidget* parent) {
     auto* box = new frmAbout(std::move(opener), parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    ShowOwnedDialog(box);
     return box;
 }
 

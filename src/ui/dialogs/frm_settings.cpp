@@ -45,7 +45,7 @@ frmSettings::frmSettings(SettingsRecord& record, SettingsStore& settingsStore, H
     const TwipsLayout twips(font());
     setFixedSize(twips.Size(5655, 2535));
 
-    auto* fraStart = new QGroupBox(QStringLiteral("Launch at Windows Startup"), this);
+    auto* fraStart = new QGroupBox(QStringLiteral("Launch at Startup"), this);
     fraStart->setObjectName(QStringLiteral("fraStart"));
     fraStart->setGeometry(twips.Rect(120, 120, 2295, 1095));
     auto* pctBox = new QWidget(fraStart);

@@ -43,7 +43,7 @@ HotkeyFrame::HotkeyFrame(QWidget* parent)
                             twips.Rect(240, 840, 855, 240), this);
     chkAlt_ = NewCheckBox(QStringLiteral("&Alt"), QStringLiteral("chkAlt"),
                           twips.Rect(240, 1080, 855, 240), this);
-    chkWin_ = NewCheckBox(QStringLiteral("&Win"), QStringLiteral("chkWin"),
+    chkWin_ = NewCheckBox(QStringLiteral("&Super"), QStringLiteral("chkWin"),
                           twips.Rect(240, 1320, 855, 240), this);
     lblPlus_ = new QLabel(QStringLiteral("+"), this);
     lblPlus_->setObjectName(QStringLiteral("lblInfo0"));

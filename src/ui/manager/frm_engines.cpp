@@ -8,6 +8,8 @@
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/window_fit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,10 +86,13 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     resize(kDesignWidth, kDesignHeight);
 
     confirm_ = [this](const QString& text) {
-        return QMessageBox::question(this, kTitle, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, kTitle, text,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes) == QMessageBox::Yes;
     };
-    warning_ = [this](const QString& text) { QMessageBox::warning(this, kTitle, text); };
+    warning_ = [this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Warning, kTitle, text);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -452,17 +456,24 @@ bool frmEngines::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmEngines::ApplySavedSize() {
-    if (settings_.frmEnginesWidth <= 0 || settings_.frmEnginesHeight <= 0) return;
-    applyingSize_ = true;
-    resize(settings_.frmEnginesWidth, settings_.frmEnginesHeight);
-    applyingSize_ = false;
+    if (settings_.frmEnginesWidth > 0 && settings_.frmEnginesHeight > 0) {
+        // Saved numbers may be anything; the window never grows past the screen's work area.
+        const QRect work = PrimaryWorkArea();
+        applyingSize_ = true;
+        resize(FitLength(settings_.frmEnginesWidth, kDesignWidth, work.width()),
+               FitLength(settings_.frmEnginesHeight, kDesignHeight, work.height()));
+        applyingSize_ = false;
+    }
+    savedSize_ = size();
 }
 
 void frmEngines::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (applyingSize_ || isMinimized()) return;
     // The saved numbers are this widget's own width and height, which resize() applies back.
-    if (settings_.frmEnginesWidth == width() && settings_.frmEnginesHeight == height()) return;
+    // Showing the window hands it the size it already had, which is no change to save.
+    if (size() == savedSize_) return;
+    savedSize_ = size();
     settings_.frmEnginesWidth = width();
     settings_.frmEnginesHeight = height();
     settingsStore_.SaveSettings();
@@ -473,9 +484,11 @@ void frmEngines::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     if (QScreen* screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
         QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        frame.moveCenter(work.center());
+        // A window as large as the work area keeps its title bar on the screen.
+        move(FitPlace(frame.x(), frame.y(), frame.size(), work));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +105,8 @@ private:
     QAction* mnuSearchMoveUp_ = nullptr;
     QAction* mnuSearchMoveDown_ = nullptr;
     bool applyingSize_ = false;
+    // The size as loaded or as last saved.
+    QSize savedSize_;
     bool placed_ = false;
 };
 

@@ -102,15 +102,16 @@ void CommandButtonEx::HandleDown(Qt::MouseButton button) {
 }
 
 void CommandButtonEx::HandleUp(Qt::MouseButton button) {
+    const bool click = button == Qt::LeftButton && pressed_;
     if (button == Qt::LeftButton) {
         state_ = Hover;
         ShowStatePicture();
-        if (pressed_) {
-            pressed_ = false;
-            emit Click();
-        }
+        pressed_ = false;
     }
+    // The capture is taken before the click is told: what the click does (hiding the window,
+    // say) may have to give it up again, and must not find it retaken afterwards.
     TakeCapture();
+    if (click) emit Click();
 }
 
 void CommandButtonEx::HandleMove(QPoint point, Qt::MouseButtons buttons) {

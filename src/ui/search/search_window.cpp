@@ -9,6 +9,7 @@
 #include "ui/search/command_button_ex.h"
 #include "ui/search/search.h"
 #include "ui/search/search_grip.h"
+#include "ui/widgets/window_fit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -95,11 +96,15 @@ frmSearch::frmSearch(Services services, QWidget* parent)
     connect(imgResize_[0], &SearchGrip::Dragged, this, &frmSearch::OnLeftGripDragged);
     connect(imgResize_[1], &SearchGrip::Dragged, this, &frmSearch::OnRightGripDragged);
 
-    // Load: the saved place and width, then the saved position.
+    // Load: the saved place and width, then the saved position. The saved numbers stay as
+    // they are in the settings until the user moves or sizes the window.
     const SettingsRecord& settings = services_.settings;
-    setGeometry(settings.frmSearchLeft, settings.frmSearchTop,
-                std::max(settings.frmSearchWidth, kDesignWidth), kHeight);
+    const QRect desktop = DesktopGeometry();
+    const QSize size(FitLength(settings.frmSearchWidth, kDesignWidth, desktop.width()), kHeight);
+    setGeometry(
+        QRect(FitPlace(settings.frmSearchLeft, settings.frmSearchTop, size, desktop), size));
     Layout();
+    savedWidth_ = width();
     loaded_ = true;
     ApplyPosition(settings.frmSearchPosition);
 }
@@ -130,6 +135,10 @@ void frmSearch::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!loaded_) return;
     Layout();
+    // Showing the window hands it the size it was given while hidden. That is no change of
+    // size, and saving the place then would put a corner's place over the user's own.
+    if (width() == savedWidth_) return;
+    savedWidth_ = width();
     services_.settings.frmSearchWidth = width();
     SaveGeometry();
 }
@@ -146,6 +155,7 @@ void frmSearch::ShowMe() {
     fadeAlpha_ = 255;
     setWindowOpacity(1.0);
     searchShown_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     search_->SetText(QString());
     show();
     raise();
@@ -157,6 +167,12 @@ void frmSearch::ShowMe() {
 void frmSearch::HideMe() {
     if (!searchShown_) return;
     searchShown_ = false;
+    // While it fades out the strip takes no clicks, and a button of it gives up the pointer it
+    // holds: a click meant for the tray icon or another program goes there.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && isAncestorOf(grabber)) {
+        grabber->releaseMouse();
+    }
     fadeAlpha_ = 255;
     tmrClose_->start();
 }
@@ -290,8 +306,10 @@ QRect frmSearch::ScreenGeometry() const {
 
 void frmSearch::ApplyPosition(int code) {
     SettingsRecord& settings = services_.settings;
-    const auto place = PlaceForPosition(code, CurrentWorkArea(), frameGeometry().size(),
-                                        QPoint(settings.frmSearchLeft, settings.frmSearchTop));
+    const QSize size = frameGeometry().size();
+    const QPoint customPlace =
+        FitPlace(settings.frmSearchLeft, settings.frmSearchTop, size, DesktopGeometry());
+    const auto place = PlaceForPosition(code, CurrentWorkArea(), size, customPlace);
     if (place) move(*place);
     settings.frmSearchPosition = code;
     services_.settingsStore.SaveSettings();

@@ -102,6 +102,8 @@ private:
     QTimer* tmrDeactivated_;
     bool searchShown_ = false;
     bool loaded_ = false;
+    // The width as loaded or as last saved: only a resize to another width changes the size.
+    int savedWidth_ = 0;
     int fadeAlpha_ = 255;
     QPoint grab_;
     WorkArea dragWorkArea_;

@@ -11,13 +11,17 @@
 #include "support/temp_home.h"
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
+#include "ui/message_box_answer.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -100,11 +104,13 @@ protected:
         window->SetEngineEditor(&editor);
         window->SetEditedEngineId([this] { return editedId; });
         window->SetExiting([this] { return exiting; });
-        window->SetConfirm([this](const QString& text) {
-            questions << text;
-            return answer;
-        });
-        window->SetWarning([this](const QString& text) { warnings << text; });
+        if (!askTheDesktop) {
+            window->SetConfirm([this](const QString& text) {
+                questions << text;
+                return answer;
+            });
+            window->SetWarning([this](const QString& text) { warnings << text; });
+        }
         window->SetSearchReload([this] {
             ++searchReloads;
             FillSearchList();
@@ -164,6 +170,8 @@ protected:
     int editedId = 0;
     bool exiting = false;
     bool answer = true;
+    // Questions and warnings go to real message boxes instead of the lists below.
+    bool askTheDesktop = false;
     int searchReloads = 0;
     QStringList questions, warnings;
 };
@@ -320,6 +328,24 @@ TEST_F(ManagerTest, RemoveAsksAndTakesTheEngineOutOfStoreListsAndIcons) {
     EXPECT_EQ(searchReloads, 0);
 }
 
+TEST_F(ManagerTest, RemoveAsksInABoxThatShowsTheNameAsItStands) {
+    const QString name = "<img src=\"x.png\"><span style=\"color:red\">Red</span>";
+    const int id = AddEngine(name, 1);
+    askTheDesktop = true;
+    Open();
+    Select(id);
+
+    const auto declined = kvtest::AnswerMessageBox([&] { window->Remove(); }, QMessageBox::No);
+    ASSERT_TRUE(declined);
+    EXPECT_EQ(declined->title, "Korvalen");
+    EXPECT_EQ(declined->text, "Are you sure you want to remove the '" + name + "' engine?");
+    EXPECT_EQ(declined->format, Qt::PlainText);
+    EXPECT_EQ(store.CountEngines(), 1);
+
+    ASSERT_TRUE(kvtest::AnswerMessageBox([&] { window->Remove(); }, QMessageBox::Yes));
+    EXPECT_EQ(store.CountEngines(), 0);
+}
+
 TEST_F(ManagerTest, RemoveIsRefusedWhileTheEngineIsBeingEdited) {
     const int edited = AddEngine("Edited", 1);
     Open();
@@ -436,6 +462,39 @@ TEST_F(ManagerTest, SizeIsSavedIntoTheStoreAndRestored) {
     record.frmEnginesWidth = 0;
     Open();
     EXPECT_EQ(window->size(), QSize(209, 225));
+}
+
+TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize design(209, 225);
+    struct Case {
+        int width;
+        int height;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {INT_MAX, INT_MAX, work.size()},
+        {INT_MAX, 300, QSize(work.width(), 300)},
+        {100, 100, design},
+        {INT_MIN, 300, design},
+        {300, INT_MIN, design},
+        {-1, -1, design},
+        {0, 0, design},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        window.reset();
+        record.frmEnginesWidth = c.width;
+        record.frmEnginesHeight = c.height;
+        Open();
+        EXPECT_EQ(window->size(), c.expected);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(window->size(), c.expected);
+        EXPECT_TRUE(work.contains(window->pos())) << window->pos().x() << ", " << window->pos().y();
+        EXPECT_EQ(record.frmEnginesWidth, c.width);
+        EXPECT_EQ(record.frmEnginesHeight, c.height);
+    }
 }
 
 }  // namespace

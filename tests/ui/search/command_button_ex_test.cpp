@@ -163,5 +163,15 @@ TEST_F(CommandButtonExTest, HidingGivesUpTheGrab) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+TEST_F(CommandButtonExTest, AGrabGivenUpByTheClicksOwnWorkStaysGivenUp) {
+    // As the search window does when a click on its search button makes it fade out.
+    QObject::connect(button, &CommandButtonEx::Click, [this] { button->releaseMouse(); });
+    MoveTo(inside);
+    QTest::mousePress(button, Qt::LeftButton, {}, onButton);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(clicks->count(), 1);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 }  // namespace
 }  // namespace kv

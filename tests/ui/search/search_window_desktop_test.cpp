@@ -2,6 +2,7 @@
 #include "ui/search/search_window_fixture.h"
 
 #include "ui/search/command_button_ex.h"
+#include "ui/search/search_grip.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -19,15 +20,23 @@ bool Xdotool(const QStringList& arguments) {
            xdotool.exitCode() == 0;
 }
 
-// Clicks with the X server's own pointer, so the window manager sees the click too. The
-// pointer first rests on the widget until the widget knows it is there.
-bool ClickOn(QWidget* widget, QPoint local) {
-    const QPoint global = widget->mapToGlobal(local);
-    if (!Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())})) {
-        return false;
+// Puts the X server's own pointer on the widget and waits until the widget knows it is there.
+// A window just shown may still be on its way to its place: the pointer then comes again.
+bool PointAt(QWidget* widget, QPoint local) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QPoint global = widget->mapToGlobal(local);
+        if (!Xdotool({"mousemove", QString::number(global.x() + 1), QString::number(global.y())}) ||
+            !Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())})) {
+            return false;
+        }
+        if (QTest::qWaitFor([&] { return widget->underMouse(); }, 2000)) return true;
     }
-    const bool entered = QTest::qWaitFor([&] { return widget->underMouse(); }, 5000);
-    return entered && Xdotool({"click", "1"});
+    return false;
+}
+
+// Clicks with the X server's own pointer, so the window manager sees the click too.
+bool ClickOn(QWidget* widget, QPoint local) {
+    return PointAt(widget, local) && Xdotool({"click", "1"});
 }
 
 class SearchWindowDesktopTest : public SearchWindowTest {
@@ -85,6 +94,41 @@ TEST_F(SearchWindowDesktopTest, ClickingThePasteButtonPastesAndKeepsTheWindowSho
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(fadedOut.count(), 0);
     EXPECT_TRUE(TextBox()->hasFocus());
+}
+
+TEST_F(SearchWindowDesktopTest, ShowingKeepsTheUsersPlaceAndADragWithThePointerSavesIt) {
+    AddEngine("Alpha", 1);
+    record.Dockable = false;
+    record.frmSearchPosition = kRightBottom;
+    record.frmSearchLeft = 100;
+    record.frmSearchTop = 100;
+    Open();
+    ShowAndWaitForFocus();
+    QSignalSpy fadedOut(window.get(), &frmSearch::FadedOut);
+    window->HideMe();
+    ASSERT_TRUE(fadedOut.wait(10000));
+    EXPECT_EQ(record.frmSearchLeft, 100);
+    EXPECT_EQ(record.frmSearchTop, 100);
+
+    // Shown again without any input of the user's, the window manager need not activate it; the
+    // drag below does not need that.
+    window->ApplyPosition(kCustom);
+    window->ShowMe();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() == QPoint(100, 100); }, 5000));
+
+    SearchGrip* grip = window->MoveGrip();
+    const QPoint from = grip->mapToGlobal(QPoint(6, 11));
+    ASSERT_TRUE(PointAt(grip, QPoint(6, 11)));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(
+        Xdotool({"mousemove", QString::number(from.x() + 60), QString::number(from.y() + 40)}));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() == QPoint(160, 140); }, 5000))
+        << window->pos().x() << ", " << window->pos().y();
+    EXPECT_EQ(record.frmSearchLeft, 160);
+    EXPECT_EQ(record.frmSearchTop, 140);
+    EXPECT_EQ(record.frmSearchPosition, kCustom);
 }
 
 TEST_F(SearchWindowDesktopTest, EnterSearchesAndTheWindowStepsAside) {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -74,9 +75,8 @@ TEST_F(SearchWindowTest, HideMeFadesOverTwentySixTicksAndThenHides) {
     AddEngine("Alpha", 1);
     Open();
     QList<QTimer*> timers = window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-    timers.removeIf([](const QTimer* timer) {
-        return timer->interval() != frmSearch::kFadeIntervalMs;
-    });
+    timers.removeIf(
+        [](const QTimer* timer) { return timer->interval() != frmSearch::kFadeIntervalMs; });
     ASSERT_EQ(timers.size(), 1);
     window->ShowMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -342,6 +342,70 @@ TEST_F(SearchWindowTest, TheStoredWidthIsRaisedToTheMinimumAtLoad) {
         EXPECT_EQ(window->width(), expected) << stored;
         EXPECT_EQ(window->SearchBox()->width(), expected - 48) << stored;
     }
+}
+
+TEST_F(SearchWindowTest, SavedPlacesAndWidthsAreBroughtOntoTheDesktop) {
+    AddEngine("Alpha", 1);
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const int lastLeft = desktop.right() + 1, lastTop = desktop.bottom() + 1 - frmSearch::kHeight;
+    struct Case {
+        int left;
+        int top;
+        int width;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {INT_MAX, INT_MAX, INT_MAX, QRect(desktop.left(), lastTop, desktop.width(), 38)},
+        {INT_MIN, INT_MIN, INT_MIN, QRect(desktop.topLeft(), QSize(209, 38))},
+        {-300, -50, -20, QRect(desktop.topLeft(), QSize(209, 38))},
+        {0, 0, 0, QRect(desktop.topLeft(), QSize(209, 38))},
+        {lastLeft - 50, desktop.bottom(), 300, QRect(lastLeft - 300, lastTop, 300, 38)},
+        {desktop.left() + 40, desktop.top() + 60, 250,
+         QRect(desktop.left() + 40, desktop.top() + 60, 250, 38)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.width);
+        lists.SetEngineListView(nullptr);
+        window.reset();
+        record.frmSearchPosition = kCustom;
+        record.frmSearchLeft = c.left;
+        record.frmSearchTop = c.top;
+        record.frmSearchWidth = c.width;
+        Open();
+        EXPECT_EQ(window->geometry(), c.expected);
+        window->ShowMe();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->ApplyPosition(kRightBottom);
+        window->ApplyPosition(kCustom);
+        EXPECT_EQ(window->geometry(), c.expected);
+        // Only the user's own moves and sizes are saved.
+        EXPECT_EQ(record.frmSearchLeft, c.left);
+        EXPECT_EQ(record.frmSearchTop, c.top);
+        EXPECT_EQ(record.frmSearchWidth, c.width);
+    }
+}
+
+TEST_F(SearchWindowTest, ShowingAtACornerKeepsTheUsersOwnPlace) {
+    AddEngine("Alpha", 1);
+    record.frmSearchPosition = kRightBottom;
+    record.frmSearchLeft = 100;
+    record.frmSearchTop = 100;
+    Open();
+    ASSERT_NE(window->pos(), QPoint(100, 100));
+    QSignalSpy fadedOut(window.get(), &frmSearch::FadedOut);
+    for (int i = 1; i <= 2; ++i) {
+        window->ShowMe();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->HideMe();
+        ASSERT_TRUE(fadedOut.wait(10000));
+    }
+    EXPECT_EQ(record.frmSearchLeft, 100);
+    EXPECT_EQ(record.frmSearchTop, 100);
+    EXPECT_TRUE(SettingsText().contains("frmSearchLeft=100\r\nfrmSearchTop=100\r\n"))
+        << SettingsText().toStdString();
+
+    window->ApplyPosition(kCustom);
+    EXPECT_EQ(window->pos(), QPoint(100, 100));
 }
 
 TEST_F(SearchWindowTest, AutoPastePutsClipboardTextInTheBoxAllSelected) {

@@ -1,0 +1,7 @@
+#include "settings/settings_log.h"
+
+namespace kv {
+
+Q_LOGGING_CATEGORY(lcSettings, "kv.settings")
+
+}  // namespace kv
