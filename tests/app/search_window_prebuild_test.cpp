@@ -102,11 +102,18 @@ TEST_F(SearchWindowPrebuildTest, AShowBeforeTheLoopRunsBuildsTheWindowAtOnceAndO
     EXPECT_TRUE(QTest::qWaitForWindowExposed(search, kWaitMs));
 }
 
-TEST_F(SearchWindowPrebuildTest, LeavingBeforeTheLoopRunsBuildsNoSearchWindow) {
+TEST_F(SearchWindowPrebuildTest, LeavingBeforeTheIconIsDrawnBuildsNoSearchWindow) {
     ASSERT_EQ(app_->Main(), Application::StartResult::Running);
     app_->ExitProgram();
+    // The icon stays up until the shutdown, so its first paint still comes, and with it the
+    // build that was due.
+    SysTray& tray = app_->Windows()->Systray()->Tray();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.IconDrawPending(); }, kWaitMs));
     QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->Windows()->Search(), nullptr);
+
+    app_->Shutdown();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(app_->Windows()->Search(), nullptr);
 }
 
