@@ -57,10 +57,42 @@ wait_until() {
 # Each session takes a display number of its own, counted from one that depends on this
 # script's process ID, skipping numbers that have a lock or socket. Letting the server pick
 # the lowest free number instead hands two sessions that follow each other the same one, and
-# the old server, on its way out, can remove the socket the new one has just made. The display
-# is only taken once a client has really connected to it.
+# the old server, on its way out, can remove the socket the new one has just made. Two
+# sessions starting together can still race for one number; the loser's server exits, but a
+# client would reach the winner's server. So the display is only taken once the lock file
+# names our own server and a client has really connected to it.
 display_answers() { xprop -root -display "$1" >/dev/null 2>&1; }
-DISPLAY=""
+lock_is_ours() { [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ]; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_window_manager: starts openbox on $DISPLAY and waits until it manages the screen.
+# Window tests depend on a window manager for focus and activation, so a session without one
+# is an error, reported with the manager's own words.
+start_window_manager() {
+    openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+    openbox_pid=$!
+    started_pids+=("$openbox_pid")
+    for _ in $(seq 1 300); do
+        wm_running && return 0
+        kill -0 "$openbox_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "with-desktop: openbox did not come up on $DISPLAY; its output:" >&2
+    cat "$work_dir/openbox.log" >&2
+    echo "with-desktop: the X server's output:" >&2
+    cat "$work_dir/xvfb.log" >&2
+    kill -TERM "$openbox_pid" 2>/dev/null
+    wait "$openbox_pid" 2>/dev/null
+    return 1
+}
+
+have_openbox=0
+command -v openbox >/dev/null 2>&1 && have_openbox=1
+[ "$have_openbox" = 1 ] || echo "with-desktop: openbox not found; running without a window manager" >&2
+
+# A session whose server or window manager does not come up is thrown away whole and started
+# again on another display number.
+session_up=0
 for attempt in 1 2 3; do
     number=$(((($$ + attempt * 97) % 400) + 20))
     while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
@@ -69,51 +101,32 @@ for attempt in 1 2 3; do
     Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     started_pids+=("$xvfb_pid")
-    server_up() { kill -0 "$xvfb_pid" 2>/dev/null && display_answers ":$number"; }
-    if wait_until 100 server_up; then
-        DISPLAY=":$number"
+    server_up() {
+        kill -0 "$xvfb_pid" 2>/dev/null && lock_is_ours "$number" "$xvfb_pid" &&
+            display_answers ":$number"
+    }
+    if ! wait_until 100 server_up; then
+        echo "with-desktop: Xvfb :$number not reachable (attempt $attempt); its output:" >&2
+        cat "$work_dir/xvfb.log" >&2
+        kill -TERM "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        continue
+    fi
+    export DISPLAY=":$number"
+    export DBUS_SESSION_BUS_ADDRESS="disabled:"
+    export QT_QPA_PLATFORM="xcb"
+    # Without this the server itself takes Ctrl+Alt+F1..F12 (console switching) and other keys.
+    if command -v setxkbmap >/dev/null 2>&1; then
+        setxkbmap -option srvrkeys:none >/dev/null 2>&1 || true
+    fi
+    if [ "$have_openbox" = 0 ] || start_window_manager; then
+        session_up=1
         break
     fi
-    echo "with-desktop: Xvfb :$number not reachable (attempt $attempt); its output:" >&2
-    cat "$work_dir/xvfb.log" >&2
     kill -TERM "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
 done
-[ -n "$DISPLAY" ] || fail "Xvfb did not start"
-export DISPLAY
-export DBUS_SESSION_BUS_ADDRESS="disabled:"
-export QT_QPA_PLATFORM="xcb"
-
-# Without this the server itself takes Ctrl+Alt+F1..F12 (console switching) and other keys.
-if command -v setxkbmap >/dev/null 2>&1; then
-    setxkbmap -option srvrkeys:none >/dev/null 2>&1 || true
-fi
-
-if command -v openbox >/dev/null 2>&1; then
-    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    # Window tests depend on a window manager for focus and activation, so a session without
-    # one is an error, reported with the manager's own words. A manager that died at start is
-    # given one more try: on a busy machine its first start can race the X server.
-    wm_up=0
-    for attempt in 1 2; do
-        openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
-        openbox_pid=$!
-        started_pids+=("$openbox_pid")
-        for _ in $(seq 1 300); do
-            if wm_running; then wm_up=1; break; fi
-            kill -0 "$openbox_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        [ "$wm_up" = 1 ] && break
-        echo "with-desktop: openbox did not come up (attempt $attempt); its output:" >&2
-        cat "$work_dir/openbox.log" >&2
-        kill -TERM "$openbox_pid" 2>/dev/null
-        wait "$openbox_pid" 2>/dev/null
-    done
-    [ "$wm_up" = 1 ] || fail "no window manager"
-else
-    echo "with-desktop: openbox not found; running without a window manager" >&2
-fi
+[ "$session_up" = 1 ] || fail "no desktop session came up"
 
 # selection_owned <name>: whether some client owns the X selection of that name.
 selection_owned() {
