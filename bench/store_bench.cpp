@@ -40,22 +40,10 @@ StoreFixture& Fixture() {
     return fixture;
 }
 
-// The listing of the search window and the manager: count the rows, then find each Order
-// value from 1 upwards until every row has been met.
+// The listing of the search window and the manager: one query in rising Order.
 void ListEnginesByOrder(benchmark::State& state) {
-    kv::EngineStore& store = Fixture().store;
-    for (auto _ : state) {
-        const int count = store.CountEngines();
-        int met = 0;
-        QStringList names;
-        for (int order = 1; met < count; ++order) {
-            if (store.Definitions().FindFirst(QStringLiteral("Order=%1").arg(order))) {
-                names << store.Definitions().Value(QStringLiteral("Name")).toString();
-                ++met;
-            }
-        }
-        benchmark::DoNotOptimize(names);
-    }
+    kv::EngineCatalogue& catalogue = Fixture().store.Catalogue();
+    for (auto _ : state) benchmark::DoNotOptimize(catalogue.EnginesByOrder());
 }
 BENCHMARK(ListEnginesByOrder)->Unit(benchmark::kMillisecond);
 

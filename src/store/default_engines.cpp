@@ -107,17 +107,9 @@ std::vector<DefaultEngine> DefaultEngines() {
 }
 
 bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine) {
-    Recordset& definitions = store.Definitions();
-    if (!definitions.AddNew()) return false;
-    definitions.SetValue(QStringLiteral("Name"), engine.name);
-    definitions.SetValue(QStringLiteral("Data1"), engine.searchTemplate);
-    definitions.SetValue(QStringLiteral("Data2"), engine.formData);
-    definitions.SetValue(QStringLiteral("PostMethod"), engine.postMethod);
-    definitions.SetValue(QStringLiteral("Order"), engine.order);
-    definitions.SetValue(QStringLiteral("Icon"), engine.icon);
-    if (definitions.Update()) return true;
-    definitions.CancelUpdate();
-    return false;
+    return store.Catalogue().Add({engine.name, engine.searchTemplate, engine.formData,
+                                  engine.postMethod, engine.icon},
+                                 engine.order) != 0;
 }
 
 void CreateDefaultStore(EngineStore& store, const QString& path) {

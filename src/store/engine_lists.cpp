@@ -7,33 +7,23 @@
 #include "store/store_log.h"
 
 namespace kv {
-namespace {
-
-const QString kId = QStringLiteral("ID");
-const QString kIcon = QStringLiteral("Icon");
-
-QString IdCriteria(int id) {
-    return QStringLiteral("ID=") + QString::number(id);
-}
-
-}  // namespace
 
 EngineLists::EngineLists(EngineStore& store) : store_(store) {}
 
 void EngineLists::LoadEngineIcons() {
     if (store_.CountEngines() == 0) return;
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const auto icons = catalogue.IconsInTableOrder();
+    // Pictures already shown are kept rather than lost to a store that cannot be read now.
+    if (catalogue.LastError().IsSet()) return;
     const EngineIconList previous = icons_;
     icons_.Clear();
-    Recordset& definitions = store_.Definitions();
-    for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
-        const QString icon = definitions.Value(kIcon).toString();
-        if (icon.isEmpty()) continue;
-        const QString key = EngineKey(definitions.Value(kId).toInt());
+    for (const auto& [id, icon] : icons) {
+        const QString key = EngineKey(id);
         const QImage picture = PictureOf(key, icon, previous);
         if (!picture.isNull()) icons_.Add(icons_.Count() + 1, key, picture);
     }
 }
-
 QImage EngineLists::PictureOf(const QString& key, const QString& icon,
                               const EngineIconList& shown) {
     QImage picture = BlobToPicture(icon);
@@ -63,10 +53,8 @@ void EngineLists::BindEngineIcons(const EngineIconList* icons) {
         return;
     }
     AttachTo(icons);
-    Recordset& definitions = store_.Definitions();
-    for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
-        if (definitions.Value(kIcon).toString().isEmpty()) continue;
-        const QString key = EngineKey(definitions.Value(kId).toInt());
+    for (const int id : store_.Catalogue().IdsWithIcon()) {
+        const QString key = EngineKey(id);
         if (managerList_) managerList_->SetItemImage(key, key);
         if (engineList_) engineList_->SetItemImage(key, key);
     }
@@ -82,20 +70,19 @@ void EngineLists::PutIcon(const QString& key, const QString& icon) {
 
 int EngineLists::AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
                                  bool postMethod, const QString& icon, int order) {
-    Recordset& definitions = store_.Definitions();
-    if (!definitions.AddNew()) return 0;
-    definitions.SetValue(QStringLiteral("Name"), name);
-    definitions.SetValue(QStringLiteral("Data1"), data1);
-    definitions.SetValue(QStringLiteral("Data2"), data2);
-    definitions.SetValue(QStringLiteral("PostMethod"), postMethod);
-    definitions.SetValue(QStringLiteral("Order"), order);
-    definitions.SetValue(kIcon, icon);
-    const int id = definitions.Value(kId).toInt();
-    if (!definitions.Update()) {
-        definitions.CancelUpdate();
-        return 0;
-    }
+    return ShowAdded(store_.Catalogue().Add({name, data1, data2, postMethod, icon}, order), name,
+                     icon);
+}
 
+int EngineLists::AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
+                                              const QString& data2, bool postMethod,
+                                              const QString& icon) {
+    return ShowAdded(store_.Catalogue().AddWithNextOrder({name, data1, data2, postMethod, icon}),
+                     name, icon);
+}
+
+int EngineLists::ShowAdded(int id, const QString& name, const QString& icon) {
+    if (id == 0) return 0;
     const QString key = EngineKey(id);
     BindEngineIcons(nullptr);
     if (!icon.isEmpty()) PutIcon(key, icon);
@@ -109,27 +96,15 @@ int EngineLists::AddEngineRecord(const QString& name, const QString& data1, cons
 
 bool EngineLists::UpdateEngineRecord(int id, const QString& name, const QString& data1,
                                      const QString& data2, bool postMethod, const QString& icon) {
-    Recordset& definitions = store_.Definitions();
-    if (!definitions.FindFirst(IdCriteria(id))) return false;
     // The row is written before any list changes, so a refused write leaves the lists showing
     // what the store holds.
-    if (!definitions.Edit()) return false;
-    definitions.SetValue(QStringLiteral("Name"), name);
-    definitions.SetValue(QStringLiteral("Data1"), data1);
-    definitions.SetValue(QStringLiteral("Data2"), data2);
-    definitions.SetValue(QStringLiteral("PostMethod"), postMethod);
-    definitions.SetValue(kIcon, icon);
-    if (!definitions.Update()) {
-        definitions.CancelUpdate();
-        return false;
-    }
+    if (!store_.Catalogue().Update(id, {name, data1, data2, postMethod, icon})) return false;
 
     const QString key = EngineKey(id);
     BindEngineIcons(nullptr);
     if (!icon.isEmpty()) PutIcon(key, icon);
     if (managerList_) managerList_->SetItemText(key, name);
     if (engineList_) engineList_->SetItemText(key, name);
-    definitions.FindFirst(IdCriteria(id));
     BindEngineIcons(&icons_);
 
     const QString imageKey = icon.isEmpty() ? QString() : key;

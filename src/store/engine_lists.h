@@ -44,6 +44,9 @@ public:
     // row (the views and icons are then unchanged; the store's LastError tells why).
     int AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
                         bool postMethod, const QString& icon, int order);
+    // The same with the next Order (one above the highest), read and written in one step.
+    int AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
+                                     const QString& data2, bool postMethod, const QString& icon);
 
     // Changes an engine's row (its Order stays) and its items. An empty `icon` removes the
     // engine's image from both views; an icon that cannot be read leaves the engine its old
@@ -53,6 +56,8 @@ public:
                             bool postMethod, const QString& icon);
 
 private:
+    // Brings the icon list and both views into step with engine `id`, just added (0: not added).
+    int ShowAdded(int id, const QString& name, const QString& icon);
     void AttachTo(const EngineIconList* icons);
     // The picture of `icon`; when it cannot be read, the picture `shown` has under `key` (or
     // none).

@@ -146,9 +146,12 @@ StoreError EngineStore::ReadTables() {
     if (settings_->RecordCount() == 0) {
         return {SQLITE_CORRUPT, QStringLiteral("The table Settings has no row.")};
     }
+    const auto noteWrite = [this](const StoreError& error) { NoteWrite(error); };
     for (Recordset* cursor : {definitions_.get(), settings_.get()}) {
-        cursor->SetWriteListener([this](const StoreError& error) { NoteWrite(error); });
+        cursor->SetWriteListener(noteWrite);
     }
+    catalogue_ =
+        std::make_unique<EngineCatalogue>(db_, noteWrite, [this] { definitions_->MarkStale(); });
     settings_->MoveFirst();
     return {};
 }
@@ -250,6 +253,7 @@ void EngineStore::CloseStore() {
 }
 
 void EngineStore::CloseHandles() {
+    catalogue_.reset();
     definitions_.reset();
     settings_.reset();
     if (db_ == nullptr) return;
@@ -319,25 +323,11 @@ bool EngineStore::WriteSettingsText(const QString& text) {
 }
 
 int EngineStore::CountEngines() {
-    if (!definitions_) return 0;
-    int count = 0;
-    if (!definitions_->MoveFirst()) return 0;
-    while (!definitions_->IsEOF()) {
-        ++count;
-        definitions_->MoveNext();
-    }
-    return count;
+    return catalogue_ ? catalogue_->Count() : 0;
 }
 
 int EngineStore::MaxOrder() {
-    if (!definitions_) return 0;
-    int highest = 0;
-    if (!definitions_->MoveFirst()) return 0;
-    while (!definitions_->IsEOF()) {
-        highest = std::max(highest, definitions_->Value(QStringLiteral("Order")).toInt());
-        definitions_->MoveNext();
-    }
-    return highest;
+    return catalogue_ ? catalogue_->MaxOrder() : 0;
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/engine_catalogue.h"
 #include "store/recordset.h"
 #include "store/store_error.h"
 #include "store/write_failure_notice.h"
@@ -66,7 +67,10 @@ public:
     int CountEngines();
     int MaxOrder();
 
-    // The shared cursor over Definitions; valid while the store is open.
+    // Reads and changes the engines; valid while the store is open.
+    EngineCatalogue& Catalogue() { return *catalogue_; }
+    // The shared cursor over Definitions; valid while the store is open. It reads the rows
+    // again after a change made through the catalogue.
     Recordset& Definitions() { return *definitions_; }
     const StoreError& LastError() const { return error_; }
 
@@ -87,6 +91,7 @@ private:
     QString path_;
     std::unique_ptr<Recordset> definitions_;
     std::unique_ptr<Recordset> settings_;
+    std::unique_ptr<EngineCatalogue> catalogue_;
     MessageSink messageSink_;
     std::function<void()> loadSettings_;
     std::function<void()> saveSettings_;

@@ -33,6 +33,10 @@ QVariant Normalise(const FieldSchema& field, const QVariant& value) {
     }
 }
 
+QString EditedRowGone() {
+    return QStringLiteral("The record being edited no longer exists.");
+}
+
 }  // namespace
 
 Recordset::Recordset(sqlite3* db, const TableSchema& table)
@@ -82,6 +86,7 @@ bool Recordset::Requery() {
     }
     if (rc != SQLITE_DONE) return FailFromDb();
     rows_ = std::move(rows);
+    stale_ = false;
     RowsChanged();
     current_ = 0;
     currentDeleted_ = false;
@@ -89,8 +94,30 @@ bool Recordset::Requery() {
     return true;
 }
 
+bool Recordset::Refresh() {
+    if (!stale_) return true;
+    // Requery would end an edit in progress; the edited row is written by its rowid anyway.
+    const EditMode mode = mode_;
+    if (!Requery()) return false;
+    mode_ = mode;
+    return true;
+}
+
+int Recordset::RecordCount() {
+    Refresh();
+    return static_cast<int>(rows_.size());
+}
+
+std::optional<size_t> Recordset::IndexOfRowid(qint64 rowid) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].rowid == rowid) return i;
+    }
+    return std::nullopt;
+}
+
 bool Recordset::FindFirst(const QString& criteria) {
     noMatch_ = true;
+    if (!Refresh()) return false;
     const auto parsed = ParseCriteria(criteria, fieldNames_);
     if (!parsed) return Fail(SQLITE_ERROR, QStringLiteral("Invalid search condition: ") + criteria);
     const std::optional<size_t> found =
@@ -141,6 +168,7 @@ void Recordset::RowsChanged() {
 }
 
 bool Recordset::MoveFirst() {
+    if (!Refresh()) return false;
     currentDeleted_ = false;
     current_ = 0;
     if (rows_.empty()) return Fail(SQLITE_NOTFOUND, QStringLiteral("No current record."));
@@ -200,6 +228,7 @@ std::optional<qint64> Recordset::NextAutoIncrementValue() {
 
 bool Recordset::AddNew() {
     error_ = {};
+    if (!Refresh()) return Wrote(false);
     buffer_.assign(table_.fields.size(), QVariant());
     changed_.assign(table_.fields.size(), false);
     for (size_t i = 0; i < table_.fields.size(); ++i) {
@@ -221,6 +250,7 @@ bool Recordset::Edit() {
     if (!HasCurrent()) return Fail(SQLITE_NOTFOUND, QStringLiteral("No current record."));
     buffer_ = rows_[current_].values;
     changed_.assign(table_.fields.size(), false);
+    editedRowid_ = rows_[current_].rowid;
     mode_ = EditMode::Editing;
     return true;
 }
@@ -250,6 +280,11 @@ bool Recordset::InsertBuffer() {
 }
 
 bool Recordset::UpdateBuffer() {
+    // The row Edit began on, wherever the cursor stands now.
+    const std::optional<size_t> edited = IndexOfRowid(editedRowid_);
+    if (!edited) {
+        return Fail(SQLITE_NOTFOUND, EditedRowGone());
+    }
     QStringList assignments;
     for (size_t i = 0; i < table_.fields.size(); ++i) {
         if (changed_[i]) {
@@ -266,10 +301,13 @@ bool Recordset::UpdateBuffer() {
         for (size_t i = 0; i < buffer_.size(); ++i) {
             if (changed_[i]) update.Bind(static_cast<int>(i) + 1, buffer_[i]);
         }
-        update.Bind(rowidIndex, rows_[current_].rowid);
+        update.Bind(rowidIndex, editedRowid_);
         if (update.Step() != SQLITE_DONE) return FailFromDb();
+        if (sqlite3_changes(db_) == 0) {
+            return Fail(SQLITE_NOTFOUND, EditedRowGone());
+        }
     }
-    rows_[current_] = MakeRow(rows_[current_].rowid, buffer_);
+    rows_[*edited] = MakeRow(editedRowid_, buffer_);
     RowsChanged();
     return true;
 }
@@ -279,12 +317,10 @@ bool Recordset::Update() {
     if (mode_ == EditMode::None)
         return Fail(SQLITE_MISUSE, QStringLiteral("Not editing a record."));
     for (size_t i = 0; i < table_.fields.size(); ++i) {
-        if (table_.fields[i].kind == FieldSchema::Kind::Text && changed_[i] &&
-            buffer_[i].toString().size() > kTextFieldSize) {
-            return Wrote(
-                Fail(SQLITE_TOOBIG, QStringLiteral("The field %1 holds at most %2 characters.")
-                                        .arg(table_.fields[i].name)
-                                        .arg(kTextFieldSize)));
+        if (!changed_[i]) continue;
+        if (StoreError error = CheckFieldValue(table_.fields[i], buffer_[i]); error.IsSet()) {
+            error_ = std::move(error);
+            return Wrote(false);
         }
     }
     const bool written = mode_ == EditMode::Adding ? InsertBuffer() : UpdateBuffer();

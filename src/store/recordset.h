@@ -27,6 +27,9 @@ public:
 
     // (Re)reads every row; false with LastError() when the table cannot be read.
     bool Requery();
+    // Tells the cursor that the table was changed behind it: the next FindFirst, MoveFirst,
+    // AddNew or RecordCount reads the rows again. A row begun with Edit stays the row written.
+    void MarkStale() { stale_ = true; }
 
     // Positions on the first row meeting `criteria` ("ID=12", "Order>2 AND Order<5").
     // Returns false and sets NoMatch() when no row does or the criteria are not valid.
@@ -36,7 +39,7 @@ public:
     bool MoveFirst();
     bool MoveNext();
     bool IsEOF() const;
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecordCount();
 
     // The current row's field: Long fields as int, Boolean as bool, text as QString, and a
     // null QVariant for a field never written, for an unknown field or without a current row.
@@ -47,16 +50,16 @@ public:
     // Starts a new row. Its ID is known at once, as the database will assign it.
     bool AddNew();
     bool Edit();
-    // Writes the row begun with AddNew or Edit; false with LastError() when refused.
+    // Writes the row begun with AddNew or Edit, wherever the cursor has moved since; false
+    // with LastError() when refused or when that row is gone.
     bool Update();
     void CancelUpdate();
     bool Delete();
 
     const StoreError& LastError() const { return error_; }
 
-    // Told the outcome of every write through this cursor (AddNew, Update, Delete): an unset
-    // error when the database took it.
-    using WriteListener = std::function<void(const StoreError& error)>;
+    // Told the outcome of every write through this cursor (AddNew, Update, Delete).
+    using WriteListener = StoreWriteListener;
     void SetWriteListener(WriteListener listener) { writeListener_ = std::move(listener); }
 
 private:
@@ -78,6 +81,9 @@ private:
     std::optional<size_t> FindByScan(const Criteria& criteria) const;
     std::optional<size_t> FindEqual(const Comparison& comparison);
     void RowsChanged();
+    // Reads the rows again when the table changed behind the cursor.
+    bool Refresh();
+    std::optional<size_t> IndexOfRowid(qint64 rowid) const;
     bool UpdateBuffer();
 
     sqlite3* db_;
@@ -87,6 +93,8 @@ private:
     qsizetype current_ = -1;  // index into rows_; rows_.size() is end of file
     bool currentDeleted_ = false;
     bool noMatch_ = false;
+    bool stale_ = false;
+    qint64 editedRowid_ = 0;  // the row Edit began on
     EditMode mode_ = EditMode::None;
     std::vector<QVariant> buffer_;
     std::vector<bool> changed_;

@@ -33,6 +33,10 @@ int SqliteStatement::Step() {
     return sqlite3_step(stmt_);
 }
 
+void SqliteStatement::Reset() {
+    sqlite3_reset(stmt_);
+}
+
 QVariant SqliteStatement::Column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
         case SQLITE_NULL:

@@ -19,6 +19,8 @@ public:
     void Bind(int index, const QVariant& value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
+    // Makes the statement ready to run again with new values.
+    void Reset();
     QVariant Column(int index) const;
     qint64 ColumnInt64(int index) const;
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 // The database engine's error number and description, as the store's messages show them.
@@ -11,5 +13,8 @@ struct StoreError {
 
     bool IsSet() const { return code != 0; }
 };
+
+// Told the outcome of a write to the store: an unset error when the database kept it.
+using StoreWriteListener = std::function<void(const StoreError& error)>;
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "store/table_schema.h"
 
+#include <sqlite3.h>
+
 namespace kv {
 
 int TableSchema::FieldIndex(const QString& fieldName) const {
@@ -31,6 +33,22 @@ const TableSchema& SettingsTable() {
                                     {QStringLiteral("INI"), K::Memo},
                                     {QStringLiteral("Data"), K::Memo}}};
     return table;
+}
+
+StoreError CheckFieldValue(const FieldSchema& field, const QVariant& value) {
+    if (field.kind == FieldSchema::Kind::Text && value.toString().size() > kTextFieldSize) {
+        return {SQLITE_TOOBIG, QStringLiteral("The field %1 holds at most %2 characters.")
+                                   .arg(field.name)
+                                   .arg(kTextFieldSize)};
+    }
+    return {};
+}
+
+StoreError CheckFieldValue(const TableSchema& table, const QString& fieldName,
+                           const QVariant& value) {
+    const int index = table.FieldIndex(fieldName);
+    if (index < 0) return {SQLITE_ERROR, QStringLiteral("Unknown field: ") + fieldName};
+    return CheckFieldValue(table.fields[index], value);
 }
 
 }  // namespace kv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
+#include <QVariant>
 
 #include <vector>
 
@@ -28,5 +31,10 @@ const TableSchema& SettingsTable();
 
 // The longest text a Text field holds.
 inline constexpr int kTextFieldSize = 255;
+
+// Why `value` does not fit the field, or an unset error when it does.
+StoreError CheckFieldValue(const FieldSchema& field, const QVariant& value);
+StoreError CheckFieldValue(const TableSchema& table, const QString& fieldName,
+                           const QVariant& value);
 
 }  // namespace kv

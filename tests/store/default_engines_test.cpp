@@ -52,11 +52,7 @@ TEST_F(DefaultStoreTest, WritesNineEnginesWithTheirIdsOrdersAndMethods) {
 
 TEST_F(DefaultStoreTest, ListingByOrderPutsAllmusicBeforeImdb) {
     QStringList names;
-    for (int order = 1; order <= store.MaxOrder(); ++order) {
-        if (store.Definitions().FindFirst(QStringLiteral("Order=%1").arg(order))) {
-            names << store.Definitions().Value("Name").toString();
-        }
-    }
+    for (const kv::ListedEngine& engine : store.Catalogue().EnginesByOrder()) names << engine.name;
     EXPECT_EQ(names, QStringList({"Google", "Yahoo", "MSN", "eBay", "Amazon", "Wikipedia",
                                   "YouTube", "Allmusic", "IMDb"}));
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 namespace kvtest {
@@ -176,6 +178,53 @@ TEST_F(StoreTest, EditChangesOnlyTheAssignedFields) {
     ASSERT_TRUE(store.Definitions().FindFirst("Order=4"));
     EXPECT_EQ(store.Definitions().Value("Name").toString(), "Renamed");
     EXPECT_EQ(store.Definitions().Value("Icon").toString(), "icon");
+}
+
+TEST_F(StoreTest, UpdateWritesTheRowEditBeganOnWhereverTheCursorMoved) {
+    CreateAndOpen();
+    AddEngine("A", 1);
+    AddEngine("B", 2);
+    AddEngine("C", 3);
+    const struct {
+        const char* edited;
+        std::function<void(kv::Recordset&)> move;
+    } cases[] = {
+        {"A", [](kv::Recordset& d) { d.MoveNext(); }},
+        {"B", [](kv::Recordset& d) { d.FindFirst("Order=3"); }},
+        {"C", [](kv::Recordset& d) { d.MoveNext(); }},  // past the last row
+    };
+    kv::Recordset& definitions = store.Definitions();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(c.edited[0] - 'A' + 1)));
+        ASSERT_TRUE(definitions.Edit());
+        c.move(definitions);
+        definitions.SetValue("Icon", QStringLiteral("edited %1").arg(c.edited));
+        ASSERT_TRUE(definitions.Update()) << c.edited;
+
+        for (const char* name : {"A", "B", "C"}) {
+            ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(name[0] - 'A' + 1)));
+            EXPECT_EQ(definitions.Value("Name").toString(), name);
+            const QString icon = definitions.Value("Icon").toString();
+            if (qstrcmp(name, c.edited) == 0) {
+                EXPECT_EQ(icon, QStringLiteral("edited %1").arg(name));
+            } else {
+                EXPECT_FALSE(icon.endsWith(c.edited)) << name << " took the edit of " << c.edited;
+            }
+        }
+    }
+}
+
+TEST_F(StoreTest, UpdateOfAnEditedRowThatWasRemovedFails) {
+    CreateAndOpen();
+    const int id = AddEngine("A", 1);
+    kv::Recordset& definitions = store.Definitions();
+    ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(id)));
+    ASSERT_TRUE(definitions.Edit());
+    ASSERT_TRUE(store.Catalogue().Remove(id));
+    definitions.SetValue("Name", "Renamed");
+    EXPECT_FALSE(definitions.Update());
+    EXPECT_TRUE(definitions.LastError().IsSet());
+    EXPECT_EQ(store.CountEngines(), 0);
 }
 
 TEST_F(StoreTest, SettingsTextIsWrittenAndReadBack) {

@@ -23,40 +23,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <unordered_set>
+#include <optional>
 #include <vector>
 
 namespace kv {
 namespace {
 
 const QString kTitle = QStringLiteral("Korvalen");
-const QString kOrder = QStringLiteral("Order");
-const QString kId = QStringLiteral("ID");
-
 // The window's design size in pixels; the user cannot make it smaller.
 constexpr int kDesignWidth = 209;
 constexpr int kDesignHeight = 225;
-// Stops the walk through Order values across a long run of unused ones; the rows it did not
-// reach are still listed, sorted by Order, after it.
-constexpr int kMaxOrderMisses = 1000;
-
-QString IdCriteria(int id) {
-    return QStringLiteral("ID=") + QString::number(id);
-}
-
-struct ListedEngine {
-    int id = 0;
-    QString name;
-    bool hasIcon = false;
-    int order = 0;
-};
-
-ListedEngine CurrentEngine(Recordset& definitions) {
-    return {definitions.Value(kId).toInt(), definitions.Value(QStringLiteral("Name")).toString(),
-            !definitions.Value(QStringLiteral("Icon")).toString().isEmpty(),
-            definitions.Value(kOrder).toInt()};
-}
 
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& tip, int image) {
     auto* button = new QToolButton(parent);
@@ -218,38 +194,11 @@ int frmEngines::SelectedId() const {
 }
 
 void frmEngines::ReloadEngines() {
-    const int count = store_.CountEngines();
-    if (count > 0) {
+    const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
+    // An empty or unreadable store leaves the list as it is.
+    if (!engines.empty()) {
         if (!lists_.Icons().IsEmpty()) list_->SetImageSource(&lists_.Icons());
         list_->ClearItems();
-
-        Recordset& definitions = store_.Definitions();
-        std::vector<ListedEngine> engines;
-        std::unordered_set<int> listed;
-        const int maxOrder = store_.MaxOrder();
-        int misses = 0;
-        for (int k = 1;
-             static_cast<int>(engines.size()) < count && k <= maxOrder && misses < kMaxOrderMisses;
-             ++k) {
-            if (!definitions.FindFirst(kOrder + QLatin1Char('=') + QString::number(k))) {
-                ++misses;
-                continue;
-            }
-            misses = 0;
-            engines.push_back(CurrentEngine(definitions));
-            listed.insert(engines.back().id);
-        }
-        // Rows the walk cannot reach (a shared Order, an Order below 1, one past a long gap)
-        // still belong in the list, in their Order.
-        if (static_cast<int>(engines.size()) < count) {
-            for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
-                ListedEngine engine = CurrentEngine(definitions);
-                if (!listed.contains(engine.id)) engines.push_back(std::move(engine));
-            }
-            std::stable_sort(
-                engines.begin(), engines.end(),
-                [](const ListedEngine& a, const ListedEngine& b) { return a.order < b.order; });
-        }
         for (const ListedEngine& engine : engines) {
             const QString key = EngineKey(engine.id);
             list_->AddItem(key, engine.name, engine.hasIcon ? key : QString());
@@ -273,8 +222,9 @@ void frmEngines::RefreshButtons() {
     mnuSearchEdit_->setEnabled(true);
     mnuSearchRemove_->setEnabled(true);
     const int id = EngineIdFromKey(key);
-    const bool canMoveUp = FindNeighbour(id, Direction::Up) != -1;
-    const bool canMoveDown = FindNeighbour(id, Direction::Down) != -1;
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const bool canMoveUp = catalogue.Neighbour(id, EngineCatalogue::Direction::Up) != 0;
+    const bool canMoveDown = catalogue.Neighbour(id, EngineCatalogue::Direction::Down) != 0;
     isbMoveUp_->setEnabled(canMoveUp);
     mnuSearchMoveUp_->setEnabled(canMoveUp);
     isbMoveDown_->setEnabled(canMoveDown);
@@ -282,47 +232,9 @@ void frmEngines::RefreshButtons() {
     list_->SelectItem(key);
 }
 
-int frmEngines::FindNeighbour(int id, Direction direction) {
-    Recordset& definitions = store_.Definitions();
-    if (!definitions.FindFirst(IdCriteria(id))) return -1;
-    const QString o = QString::number(definitions.Value(kOrder).toInt());
-    const bool up = direction == Direction::Up;
-    const QChar toward = QLatin1Char(up ? '<' : '>');
-    const QChar away = QLatin1Char(up ? '>' : '<');
-
-    int result = -1;
-    QString criteria = kOrder + toward + o;
-    // Each match narrows the open interval between it and the engine, so this ends.
-    while (definitions.FindFirst(criteria)) {
-        const QString p = QString::number(definitions.Value(kOrder).toInt());
-        result = definitions.Value(kId).toInt();
-        criteria = kOrder + away + p + QStringLiteral(" AND ") + kOrder + toward + o;
-    }
-    return result;
-}
-
 void frmEngines::SwapOrder(int a, int b) {
-    Recordset& definitions = store_.Definitions();
-    if (!definitions.FindFirst(IdCriteria(a))) return;
-    const int oa = definitions.Value(kOrder).toInt();
-    if (!definitions.FindFirst(IdCriteria(b)) || !definitions.Edit()) return;
-    const int ob = definitions.Value(kOrder).toInt();
-    definitions.SetValue(kOrder, oa);
-    if (!definitions.Update()) {
-        definitions.CancelUpdate();
-        return;
-    }
-    bool swapped = definitions.FindFirst(IdCriteria(a)) && definitions.Edit();
-    if (swapped) {
-        definitions.SetValue(kOrder, ob);
-        swapped = definitions.Update();
-        if (!swapped) definitions.CancelUpdate();
-    }
-    if (!swapped && definitions.FindFirst(IdCriteria(b)) && definitions.Edit()) {
-        // Put b back, so the two engines never end up sharing one Order.
-        definitions.SetValue(kOrder, ob);
-        if (!definitions.Update()) definitions.CancelUpdate();
-    }
+    // A refused swap changed nothing in the store; the lists are refreshed all the same.
+    store_.Catalogue().SwapOrders(a, b);
 
     ReloadEngines();
 
@@ -340,20 +252,20 @@ void frmEngines::SwapOrder(int a, int b) {
     }
 }
 
-void frmEngines::Move(Direction direction) {
+void frmEngines::Move(EngineCatalogue::Direction direction) {
     if (list_->SelectedKey().isEmpty()) return;
     const int a = SelectedId();
-    const int b = FindNeighbour(a, direction);
-    if (b != -1) SwapOrder(a, b);
+    const int b = store_.Catalogue().Neighbour(a, direction);
+    if (b != 0) SwapOrder(a, b);
     RefreshButtons();
 }
 
 void frmEngines::MoveUp() {
-    Move(Direction::Up);
+    Move(EngineCatalogue::Direction::Up);
 }
 
 void frmEngines::MoveDown() {
-    Move(Direction::Down);
+    Move(EngineCatalogue::Direction::Down);
 }
 
 void frmEngines::Remove() {
@@ -371,24 +283,24 @@ void frmEngines::Remove() {
                              list_->ItemText(key) + QStringLiteral("' engine?");
     if (!confirm_ || !confirm_(question)) return;
 
-    Recordset& definitions = store_.Definitions();
-    QString icon;
-    if (definitions.FindFirst(IdCriteria(id))) {
-        icon = definitions.Value(QStringLiteral("Icon")).toString();
-        // A row the store refuses to delete stays listed, so the lists keep showing the store.
-        if (!definitions.Delete()) return;
-    }
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const std::optional<EngineRecord> engine = catalogue.Engine(id);
+    // A row the store cannot read or refuses to delete stays listed, so the lists keep
+    // showing the store; one already gone is taken off them.
+    if (!engine && catalogue.LastError().IsSet()) return;
+    if (engine && !catalogue.Remove(id)) return;
+    const bool hadIcon = engine && !engine->fields.icon.isEmpty();
 
     list_->RemoveItem(key);
     EngineListView* engineList = lists_.EngineListViewPtr();
     if (engineList) {
         engineList->RemoveItem(key);
         if (engineList->ItemCount() > 0 && engineList->SelectedKey().isEmpty())
-            engineList->SelectItem(EngineKey(FirstEngineID()));
+            engineList->SelectItem(EngineKey(catalogue.FirstEngineId()));
     }
 
     lists_.BindEngineIcons(nullptr);
-    if (!icon.isEmpty()) {
+    if (hadIcon) {
         const int index = lists_.Icons().IndexOf(key);
         if (index != 0) lists_.Icons().Remove(index);
     }
@@ -398,21 +310,6 @@ void frmEngines::Remove() {
 
     const QString stillSelected = list_->SelectedKey();
     if (engineList && !stillSelected.isEmpty()) engineList->SelectItem(stillSelected);
-}
-
-int frmEngines::FirstEngineID() {
-    Recordset& definitions = store_.Definitions();
-    if (!definitions.MoveFirst() || definitions.IsEOF()) return 0;
-    int bestOrder = definitions.Value(kOrder).toInt();
-    int bestId = definitions.Value(kId).toInt();
-    for (; !definitions.IsEOF(); definitions.MoveNext()) {
-        const int order = definitions.Value(kOrder).toInt();
-        if (order < bestOrder) {
-            bestOrder = order;
-            bestId = definitions.Value(kId).toInt();
-        }
-    }
-    return bestId;
 }
 
 void frmEngines::Edit() {

@@ -2,6 +2,8 @@
 
 #include <QSize>
 #include <QString>
+#include "store/engine_catalogue.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -28,8 +30,6 @@ class frmEngines : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Direction { Up, Down };
-
     frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& settings,
                SettingsStore& settingsStore, QWidget* parent = nullptr);
     ~frmEngines() override;
@@ -58,11 +58,6 @@ public:
     // Hides the window; it really closes only while the program exits.
     void CloseWindow();
 
-    // The engine next to `id` in Order, or -1 when there is none.
-    int FindNeighbour(int id, Direction direction);
-    // The engine with the lowest Order (the first row met among equals), or 0 for no engine.
-    int FirstEngineID();
-
     EngineListView& List();
     EngineTreeList* lvwList() const { return list_; }
 
@@ -78,7 +73,7 @@ private:
     void BuildToolBox(QGroupBox* frame);
     void ApplySavedSize();
     void SwapOrder(int a, int b);
-    void Move(Direction direction);
+    void Move(EngineCatalogue::Direction direction);
     int SelectedId() const;
 
     EngineStore& store_;

@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 
 namespace kv {
@@ -254,53 +253,31 @@ void frmSearch::OnDoSearch(const QString& keywords, const QString& engineKey) {
         if (services_.manageSearches) services_.manageSearches();
         return;
     }
-    Recordset& definitions = services_.store.Definitions();
-    const bool found =
-        definitions.FindFirst(QStringLiteral("ID=%1").arg(EngineIdFromKey(engineKey)));
-    const QString searchTemplate = definitions.Value(QStringLiteral("Data1")).toString();
-    const bool postMethod = definitions.Value(QStringLiteral("PostMethod")).toBool();
+    const std::optional<EngineRecord> engine =
+        services_.store.Catalogue().Engine(EngineIdFromKey(engineKey));
     close();
     // An engine removed behind the list's back is not searched with another row's template.
-    if (!found || keywords.isEmpty()) return;
+    if (!engine || keywords.isEmpty()) return;
     QString error;
-    if (!services_.dispatcher.DispatchSearch(searchTemplate, keywords, postMethod, &error) &&
+    if (!services_.dispatcher.DispatchSearch(engine->fields.data1, keywords,
+                                             engine->fields.postMethod, &error) &&
         services_.searchFailed) {
         services_.searchFailed(error);
     }
 }
 
 void frmSearch::ReloadEngines() {
-    EngineStore& store = services_.store;
-    const int count = store.CountEngines();
-    if (count == 0) return;
+    const std::vector<ListedEngine> engines = services_.store.Catalogue().EnginesByOrder();
+    // An empty or unreadable store leaves the list as it is.
+    if (engines.empty()) return;
     EngineLists& lists = services_.lists;
     if (lists.Icons().Count() > 0) search_->SetImageSource(&lists.Icons());
     search_->ClearItems();
-
-    Recordset& definitions = store.Definitions();
-    QSet<int> listed;
-    int first = -1;
-    const auto addCurrent = [&] {
-        const int id = definitions.Value(QStringLiteral("ID")).toInt();
-        const QString key = EngineKey(id);
-        const bool hasIcon = !definitions.Value(QStringLiteral("Icon")).toString().isEmpty();
-        search_->AddItem(key, definitions.Value(QStringLiteral("Name")).toString(),
-                         hasIcon ? key : QString());
-        listed.insert(id);
-        if (first == -1) first = id;
-    };
-    // By rising Order up to the highest one: the walk ends even when Orders repeat or lie
-    // below 1, and rows it could not reach are listed after the others.
-    const int maxOrder = store.MaxOrder();
-    for (int order = 1; order <= maxOrder && listed.size() < count; ++order) {
-        if (definitions.FindFirst(QStringLiteral("Order=%1").arg(order))) addCurrent();
+    for (const ListedEngine& engine : engines) {
+        const QString key = EngineKey(engine.id);
+        search_->AddItem(key, engine.name, engine.hasIcon ? key : QString());
     }
-    if (listed.size() < count) {
-        for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
-            if (!listed.contains(definitions.Value(QStringLiteral("ID")).toInt())) addCurrent();
-        }
-    }
-    if (first != -1) search_->SelectItem(EngineKey(first));
+    search_->SelectItem(EngineKey(engines.front().id));
 }
 
 WorkArea frmSearch::CurrentWorkArea() const {

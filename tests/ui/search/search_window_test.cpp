@@ -298,15 +298,15 @@ TEST_F(SearchWindowTest, ReloadListsEveryRowWhenOrdersRepeatOrAreNotPositive) {
     struct Case {
         const char* name;
         std::vector<int> orders;
-        // Indexes into the rows: those that must come first, in this order.
-        std::vector<int> leading;
-        int selected;
+        // Indexes into the rows, in the order they are listed: by Order, then as added. The
+        // first one listed is selected.
+        std::vector<int> listed;
     };
     const std::vector<Case> cases = {
-        {"repeated", {1, 1, 2}, {0, 2}, 0},
-        {"zero and negative", {0, 3, -2, 1}, {3, 1}, 3},
-        {"all zero", {0, 0, 0}, {0, 1, 2}, 0},
-        {"repeated high", {7, 7}, {0, 1}, 0},
+        {"repeated", {1, 1, 2}, {0, 1, 2}},
+        {"zero and negative", {0, 3, -2, 1}, {2, 0, 3, 1}},
+        {"all zero", {0, 0, 0}, {0, 1, 2}},
+        {"repeated high", {7, 7}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,15 +319,11 @@ TEST_F(SearchWindowTest, ReloadListsEveryRowWhenOrdersRepeatOrAreNotPositive) {
         for (size_t i = 0; i < c.orders.size(); ++i) {
             keys << EngineKey(AddEngine(QString("E%1").arg(i), c.orders[i]));
         }
+        QStringList expected;
+        for (const int row : c.listed) expected << keys[row];
         Open();
-        const QStringList listed = window->SearchBox()->ItemKeys();
-        ASSERT_EQ(listed.size(), keys.size());
-        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()),
-                  QSet<QString>(keys.begin(), keys.end()));
-        for (size_t i = 0; i < c.leading.size(); ++i) {
-            EXPECT_EQ(listed[static_cast<qsizetype>(i)], keys[c.leading[i]]) << i;
-        }
-        EXPECT_EQ(window->SearchBox()->SelectedKey(), keys[c.selected]);
+        EXPECT_EQ(window->SearchBox()->ItemKeys(), expected);
+        EXPECT_EQ(window->SearchBox()->SelectedKey(), expected.front());
         lists.SetEngineListView(nullptr);
     }
 }

@@ -1,0 +1,146 @@
+// The engine lists and Order changes behind docs/performance.md, on a store of 1,000 engines
+// whose Orders are spread up to 2,000,000,000. Build with
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
+//   -DKV_BUILD_TESTS=OFF && cmake --build build-bench --target catalogue_bench
+// and run it offscreen (QT_QPA_PLATFORM=offscreen).
+#include "platform/browser_launcher.h"
+#include "search/search_dispatch.h"
+#include "settings/settings_record.h"
+#include "settings/settings_store.h"
+#include "store/default_engines.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+#include "ui/manager/frm_engines.h"
+#include "ui/search/search_window.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr int kEngines = 1000;
+constexpr int kHighestOrder = 2'000'000'000;
+
+class NoBrowser : public kv::BrowserLauncher {
+public:
+    bool Open(const QString&, QString*) override { return true; }
+};
+
+// The store with its lists and both windows, loaded as start-up loads them.
+struct Windows {
+    QTemporaryDir dir;
+    kv::EngineStore store;
+    kv::SettingsRecord record;
+    kv::SettingsStore settings{store, record, dir.filePath("Korvalen.conf")};
+    kv::EngineLists lists{store};
+    NoBrowser browser;
+    kv::SearchDispatcher dispatcher{browser};
+    std::unique_ptr<kv::frmSearch> search;
+    std::unique_ptr<kv::frmEngines> manager;
+
+    Windows() {
+        settings.Attach();
+        const QString path = dir.filePath("Data.kvd");
+        // Distinct Orders spread over the whole range, written in no particular order.
+        std::mt19937 random(1);
+        std::set<int> orders{kHighestOrder};
+        while (static_cast<int>(orders.size()) < kEngines)
+            orders.insert(std::uniform_int_distribution<int>(1, kHighestOrder)(random));
+        std::vector<int> shuffled(orders.begin(), orders.end());
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        store.CreateStore(path, [&] {
+            const auto defaults = kv::DefaultEngines();
+            for (int i = 0; i < kEngines; ++i) {
+                kv::DefaultEngine engine = defaults[i % defaults.size()];
+                engine.order = shuffled[i];
+                if (!kv::AddDefaultEngine(store, engine)) return false;
+            }
+            return true;
+        });
+        store.OpenStore(path);
+        lists.LoadEngineIcons();
+        kv::frmSearch::Services services{store, lists, dispatcher, record, settings,
+                                         {},    {},    {},         {},     {}};
+        services.exiting = [] { return true; };
+        search = std::make_unique<kv::frmSearch>(std::move(services));
+        lists.SetEngineListView(search->SearchBox());
+        manager = std::make_unique<kv::frmEngines>(store, lists, record, settings);
+        manager->SetSearchReload([this] { search->ReloadEngines(); });
+        search->ReloadEngines();
+        manager->ReloadEngines();
+    }
+};
+
+Windows& Loaded() {
+    static Windows windows;
+    return windows;
+}
+
+void ListEnginesByOrder(benchmark::State& state) {
+    kv::EngineCatalogue& catalogue = Loaded().store.Catalogue();
+    for (auto _ : state) benchmark::DoNotOptimize(catalogue.EnginesByOrder());
+}
+BENCHMARK(ListEnginesByOrder)->Unit(benchmark::kMillisecond);
+
+void FillSearchBoxList(benchmark::State& state) {
+    kv::frmSearch& search = *Loaded().search;
+    for (auto _ : state) search.ReloadEngines();
+}
+BENCHMARK(FillSearchBoxList)->Unit(benchmark::kMillisecond);
+
+void FillManagerList(benchmark::State& state) {
+    kv::frmEngines& manager = *Loaded().manager;
+    for (auto _ : state) manager.ReloadEngines();
+}
+BENCHMARK(FillManagerList)->Unit(benchmark::kMillisecond);
+
+// The store's part of Move up: the neighbour, then one transaction that exchanges the Orders.
+void SwapWithNeighbour(benchmark::State& state) {
+    kv::EngineCatalogue& catalogue = Loaded().store.Catalogue();
+    const int id = catalogue.EnginesByOrder()[kEngines / 2].id;
+    auto direction = kv::EngineCatalogue::Direction::Up;
+    for (auto _ : state) {
+        const int neighbour = catalogue.Neighbour(id, direction);
+        if (!catalogue.SwapOrders(id, neighbour)) state.SkipWithError("the swap failed");
+        direction = direction == kv::EngineCatalogue::Direction::Up
+                        ? kv::EngineCatalogue::Direction::Down
+                        : kv::EngineCatalogue::Direction::Up;
+    }
+}
+BENCHMARK(SwapWithNeighbour)->Unit(benchmark::kMicrosecond);
+
+// The whole Move up or down in the search manager: the swap and both lists filled again.
+void MoveInManager(benchmark::State& state) {
+    Windows& windows = Loaded();
+    const int id = windows.store.Catalogue().EnginesByOrder()[kEngines / 2].id;
+    windows.manager->ReloadEngines();
+    windows.manager->List().SelectItem(QStringLiteral("k%1").arg(id));
+    bool up = true;
+    for (auto _ : state) {
+        if (up) {
+            windows.manager->MoveUp();
+        } else {
+            windows.manager->MoveDown();
+        }
+        up = !up;
+    }
+}
+BENCHMARK(MoveInManager)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Loaded().lists.SetEngineListView(nullptr);
+    return 0;
+}
