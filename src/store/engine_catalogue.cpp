@@ -75,24 +75,32 @@ int EngineCatalogue::MaxOrder() {
     return static_cast<int>(highest.value_or(0));
 }
 
-std::vector<ListedEngine> EngineCatalogue::EnginesByOrder() {
+bool EngineCatalogue::ReadRows(const QString& sql,
+                               const std::function<void(const SqliteStatement&)>& take,
+                               const char* what) {
     error_ = {};
-    SqliteStatement query(db_, QStringLiteral(R"(SELECT "ID","Name",%1,%2 FROM "Definitions" %3)")
-                                   .arg(kHasIcon, kOrderKey, kListOrder));
-    std::vector<ListedEngine> engines;
+    SqliteStatement query(db_, sql);
     int rc = SQLITE_ERROR;
     if (query.IsValid()) {
-        while ((rc = query.Step()) == SQLITE_ROW) {
-            engines.push_back({static_cast<int>(query.ColumnInt64(0)), query.Column(1).toString(),
-                               query.ColumnInt64(2) != 0, static_cast<int>(query.ColumnInt64(3))});
-        }
+        while ((rc = query.Step()) == SQLITE_ROW) take(query);
     }
-    if (rc != SQLITE_DONE) {
-        FailFromDb();
-        qCWarning(lcStore) << "Cannot list the engines:" << error_.description;
-        return {};
-    }
-    return engines;
+    if (rc == SQLITE_DONE) return true;
+    FailFromDb();
+    qCWarning(lcStore) << "Cannot read" << what << "from the store:" << error_.description;
+    return false;
+}
+
+std::vector<ListedEngine> EngineCatalogue::EnginesByOrder() {
+    std::vector<ListedEngine> engines;
+    const bool read = ReadRows(
+        QStringLiteral(R"(SELECT "ID","Name",%1,%2 FROM "Definitions" %3)")
+            .arg(kHasIcon, kOrderKey, kListOrder),
+        [&engines](const SqliteStatement& row) {
+            engines.push_back({static_cast<int>(row.ColumnInt64(0)), row.Column(1).toString(),
+                               row.ColumnInt64(2) != 0, static_cast<int>(row.ColumnInt64(3))});
+        },
+        "the engines");
+    return read ? engines : std::vector<ListedEngine>{};
 }
 
 int EngineCatalogue::FirstEngineId() {
@@ -145,41 +153,24 @@ int EngineCatalogue::Neighbour(int id, Direction direction) {
 }
 
 std::vector<std::pair<int, QString>> EngineCatalogue::IconsInTableOrder() {
-    error_ = {};
-    SqliteStatement query(
-        db_, QStringLiteral(R"(SELECT "ID","Icon" FROM "Definitions" WHERE %1 ORDER BY "ID")")
-                 .arg(kHasIcon));
     std::vector<std::pair<int, QString>> icons;
-    int rc = SQLITE_ERROR;
-    if (query.IsValid()) {
-        while ((rc = query.Step()) == SQLITE_ROW)
-            icons.emplace_back(static_cast<int>(query.ColumnInt64(0)), query.Column(1).toString());
-    }
-    if (rc != SQLITE_DONE) {
-        FailFromDb();
-        qCWarning(lcStore) << "Cannot read the engines' icons:" << error_.description;
-        return {};
-    }
-    return icons;
+    const bool read = ReadRows(
+        QStringLiteral(R"(SELECT "ID","Icon" FROM "Definitions" WHERE %1 ORDER BY "ID")")
+            .arg(kHasIcon),
+        [&icons](const SqliteStatement& row) {
+            icons.emplace_back(static_cast<int>(row.ColumnInt64(0)), row.Column(1).toString());
+        },
+        "the engines' icons");
+    return read ? icons : std::vector<std::pair<int, QString>>{};
 }
 
 std::vector<int> EngineCatalogue::IdsWithIcon() {
-    error_ = {};
-    SqliteStatement query(
-        db_,
-        QStringLiteral(R"(SELECT "ID" FROM "Definitions" WHERE %1 ORDER BY "ID")").arg(kHasIcon));
     std::vector<int> ids;
-    int rc = SQLITE_ERROR;
-    if (query.IsValid()) {
-        while ((rc = query.Step()) == SQLITE_ROW)
-            ids.push_back(static_cast<int>(query.ColumnInt64(0)));
-    }
-    if (rc != SQLITE_DONE) {
-        FailFromDb();
-        qCWarning(lcStore) << "Cannot read which engines have icons:" << error_.description;
-        return {};
-    }
-    return ids;
+    const bool read = ReadRows(
+        QStringLiteral(R"(SELECT "ID" FROM "Definitions" WHERE %1 ORDER BY "ID")").arg(kHasIcon),
+        [&ids](const SqliteStatement& row) { ids.push_back(static_cast<int>(row.ColumnInt64(0))); },
+        "which engines have icons");
+    return read ? ids : std::vector<int>{};
 }
 
 int EngineCatalogue::Insert(const EngineFields& fields, const QString& orderSql,

@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace kv {
 
+class SqliteStatement;
+
 // What an engine row holds besides its ID and Order.
 struct EngineFields {
     QString name;
@@ -86,6 +88,9 @@ private:
     bool Fail(const StoreError& error);
     bool Wrote(bool written);
     std::optional<qint64> QueryNumber(const QString& sql, const QVariantList& values);
+    // Runs `sql` and hands each row to `take`; false, logged, when the rows cannot be read.
+    bool ReadRows(const QString& sql, const std::function<void(const SqliteStatement&)>& take,
+                  const char* what);
     int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
     bool SwapInTransaction(int a, int b);
 
