@@ -14,12 +14,14 @@
 #include "ui/message_box_answer.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <memory>
@@ -252,6 +254,32 @@ TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {
     window->MoveDown();
     EXPECT_EQ(Names(), QStringList({"One", "Two", "Five"}));
     EXPECT_EQ(searchReloads, 4);
+}
+
+TEST_F(ManagerTest, AMoveTheStoreRefusesHalfWayChangesNeitherListNorOrders) {
+    const int one = AddEngine("One", 1);
+    const int two = AddEngine("Two", 2);
+    Open();
+    // Another program's trigger lets the first Order through and refuses the second.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(kvtest::TempHome::Current().StorePath()).constData(),
+                           &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, R"(CREATE TABLE Writes (n INTEGER);
+        CREATE TRIGGER refuse BEFORE UPDATE OF "Order" ON Definitions
+        WHEN (SELECT count(*) FROM Writes) > 0 BEGIN SELECT RAISE(FAIL, 'refused'); END;
+        CREATE TRIGGER counter AFTER UPDATE OF "Order" ON Definitions
+        BEGIN INSERT INTO Writes VALUES (1); END;)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    Select(two);
+    window->MoveUp();
+    EXPECT_EQ(Names(), QStringList({"One", "Two"}));
+    EXPECT_EQ(StoredOrder(one), 1);
+    EXPECT_EQ(StoredOrder(two), 2);
+    EXPECT_EQ(searchList.keys, window->List().ItemKeys());
 }
 
 TEST_F(ManagerTest, ButtonsFollowTheSelection) {
