@@ -324,6 +324,22 @@ TEST_F(EngineListsTest, AddEngineRecordWorksWithoutTheManagerList) {
     EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(id))), QColor(Qt::blue).rgb());
 }
 
+TEST_F(EngineListsTest, AddingWithTheNextOrderPutsTheEngineLastInStoreAndLists) {
+    OpenEmptyStore();
+    Attach();
+    const int first = lists.AddEngineRecord("First", "http://f.example/", "", false, "", 7);
+    const int next = lists.AddEngineRecordWithNextOrder("Next", "http://n.example/", "ZA==", true,
+                                                        SolidIcon(Qt::green));
+    ASSERT_NE(next, 0);
+    EXPECT_EQ(Stored(next, "Order").toInt(), 8);
+    EXPECT_EQ(Stored(next, "Data2").toString(), "ZA==");
+    for (FakeEngineListView* view : {&engineList, &managerList}) {
+        EXPECT_EQ(view->ItemKeys(), QStringList({EngineKey(first), EngineKey(next)}));
+        EXPECT_EQ(CentreOf(view->Shown(EngineKey(next))), QColor(Qt::green).rgb());
+    }
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(EngineListsTest, RefusedWritesLeaveListsAndIconsAsTheStoreIs) {
     OpenEmptyStore();
     Attach();
