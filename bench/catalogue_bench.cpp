@@ -8,9 +8,11 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/default_engines.h"
+#include "store/engine_list_view.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "ui/manager/frm_engines.h"
+#include "ui/search/search.h"
 #include "ui/search/search_window.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -13,7 +14,10 @@ class EngineIconList {
 public:
     int Count() const { return static_cast<int>(images_.size()); }
     bool IsEmpty() const { return images_.empty(); }
-    void Clear() { images_.clear(); }
+    void Clear() {
+        images_.clear();
+        indexByKey_.clear();
+    }
 
     // Inserts an image at `index` (1 to Count() + 1); the images from there on move up by one.
     // False, with nothing changed, for an index out of range, an empty or taken key, or a null
@@ -36,6 +40,10 @@ private:
         QImage picture;
     };
     std::vector<Image> images_;
+    // Lists look every item's picture up by key; this keeps a filled list linear. Kept up to
+    // date by appends and rebuilt after other changes when next needed.
+    mutable QHash<QString, int> indexByKey_;
+    mutable bool indexStale_ = false;
 };
 
 }  // namespace kv

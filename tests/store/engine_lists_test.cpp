@@ -197,6 +197,32 @@ TEST(EngineIconListTest, IndicesKeysAndRefusals) {
     EXPECT_EQ(icons.IndexOf("k3"), 1);
 }
 
+TEST(EngineIconList, KeysFindTheirImagesAfterInsertsAndRemovals) {
+    EngineIconList icons;
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto expectKeys = [&icons](const QStringList& keys) {
+        ASSERT_EQ(icons.Count(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(icons.IndexOf(keys[i]), i + 1) << keys[i].toStdString();
+            EXPECT_EQ(icons.Key(i + 1), keys[i]);
+        }
+    };
+    for (const char* key : {"k1", "k2", "k3"})
+        ASSERT_TRUE(icons.Add(icons.Count() + 1, key, picture));
+    expectKeys({"k1", "k2", "k3"});
+    ASSERT_TRUE(icons.Add(2, "k4", picture));
+    expectKeys({"k1", "k4", "k2", "k3"});
+    ASSERT_TRUE(icons.Remove(1));
+    expectKeys({"k4", "k2", "k3"});
+    EXPECT_EQ(icons.IndexOf("k1"), 0);
+    EXPECT_FALSE(icons.Add(4, "k2", picture)) << "a key is taken once";
+    ASSERT_TRUE(icons.Add(4, "k5", picture));
+    expectKeys({"k4", "k2", "k3", "k5"});
+    icons.Clear();
+    EXPECT_EQ(icons.IndexOf("k4"), 0);
+}
+
 TEST_F(EngineListsTest, LoadEngineIconsOnAnEmptyStoreLeavesTheListAlone) {
     OpenEmptyStore();
     QImage picture(16, 16, QImage::Format_RGB32);

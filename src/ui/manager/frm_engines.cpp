@@ -197,8 +197,9 @@ void frmEngines::ReloadEngines() {
     const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
     // An empty or unreadable store leaves the list as it is.
     if (!engines.empty()) {
-        if (!lists_.Icons().IsEmpty()) list_->SetImageSource(&lists_.Icons());
+        // Emptied first, so attaching the icons does not give pictures to items about to go.
         list_->ClearItems();
+        if (!lists_.Icons().IsEmpty()) list_->SetImageSource(&lists_.Icons());
         for (const ListedEngine& engine : engines) {
             const QString key = EngineKey(engine.id);
             list_->AddItem(key, engine.name, engine.hasIcon ? key : QString());

@@ -271,8 +271,9 @@ void frmSearch::ReloadEngines() {
     // An empty or unreadable store leaves the list as it is.
     if (engines.empty()) return;
     EngineLists& lists = services_.lists;
-    if (lists.Icons().Count() > 0) search_->SetImageSource(&lists.Icons());
+    // Emptied first, so attaching the icons does not give pictures to items about to go.
     search_->ClearItems();
+    if (lists.Icons().Count() > 0) search_->SetImageSource(&lists.Icons());
     for (const ListedEngine& engine : engines) {
         const QString key = EngineKey(engine.id);
         search_->AddItem(key, engine.name, engine.hasIcon ? key : QString());
