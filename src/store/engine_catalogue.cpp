@@ -18,7 +18,8 @@ const QString kOrderKey = QStringLiteral(R"(IFNULL("Order",0))");
 const QString kListOrder = QStringLiteral(R"(ORDER BY IFNULL("Order",0),"ID")");
 const QString kMaxOrder =
     QStringLiteral(R"(SELECT max(0,IFNULL(max("Order"),0)) FROM "Definitions")");
-const QString kHasIcon = QStringLiteral(R"(IFNULL(length("Icon"),0)>0)");
+// Compared rather than measured: length() would count the characters of every blob.
+const QString kHasIcon = QStringLiteral(R"(IFNULL("Icon"<>'',0))");
 
 void BindFields(SqliteStatement& statement, const EngineFields& fields) {
     statement.Bind(1, fields.name);
