@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "support/http_server.h"
 #include "support/qt_printers.h"
+#include "support/report_target.h"
 #include "ui/dialogs/frm_about.h"
 #include "ui/dialogs/frm_report_site.h"
 #include "ui/dialogs/frm_tutorial.h"
@@ -105,11 +106,7 @@ TEST_F(AppWindowsTest, EachAboutBoxShowsTheMakersAddressesOfItsOpening) {
 TEST_F(AppWindowsTest, AReportOutlivesTheCaptureBrowserAndEndsInTheTray) {
     kvtest::LocalHttpServer server;
     server.SetResponseBody("<html><body>1</body></html>");
-    {
-        QSettings config(UserConfigFile(), QSettings::IniFormat);
-        config.setValue("Maker/ReportAddress",
-                        server.BaseUrl().toString() + "/korvalen/report-site");
-    }
+    kvtest::PointReportsAt(server.BaseUrl().toString() + "/korvalen/report-site");
     SysTray& tray = app_.Windows()->Systray()->Tray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsShowed(); }, 20000));
     auto sendReport = [&](const QString& address) {

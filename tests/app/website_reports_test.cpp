@@ -1,17 +1,13 @@
 // The tray program's website reports: from the dialog to where the outcome is told.
 #include "app/website_reports.h"
 
-#include "platform/maker_addresses.h"
-#include "platform/paths.h"
 #include "support/http_server.h"
+#include "support/report_target.h"
 #include "ui/dialogs/frm_report_site.h"
 
-#include <QHostAddress>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,14 +16,10 @@ namespace kv {
 namespace {
 
 using kvtest::LocalHttpServer;
+using kvtest::PointReportsAt;
 
 constexpr int kWaitMs = 20000;
 const QString kSuccess = QStringLiteral("An incompatible website has been successfully reported.");
-
-void PointReportsAt(const QString& address) {
-    QSettings config(UserConfigFile(), QSettings::IniFormat);
-    config.setValue(QLatin1String(kReportAddressKey), address);
-}
 
 class WebsiteReportsTest : public testing::Test {
 protected:
@@ -122,11 +114,7 @@ TEST_F(WebsiteReportsTest, AFailureShowsTheWarningBox) {
 
     // A port where nothing listens.
     told_.clear();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    PointReportsAt(QStringLiteral("http://127.0.0.1:%1/korvalen/report-site").arg(port));
+    PointReportsAt(kvtest::ClosedPortReportAddress());
     ReportThroughDialog(QStringLiteral("http://site.example/"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !told_.isEmpty(); }, kWaitMs));
     EXPECT_EQ(told_, QStringList{box}) << "closed port";

@@ -1,40 +1,24 @@
 // Website reports against a real HTTP server on 127.0.0.1.
 #include "report/website_reporter.h"
 
-#include "platform/maker_addresses.h"
-#include "platform/paths.h"
 #include "support/http_server.h"
+#include "support/report_target.h"
 
-#include <QHostAddress>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 namespace kv {
 namespace {
 
+using kvtest::ClosedPortReportAddress;
 using kvtest::LocalHttpServer;
+using kvtest::PointReportsAt;
 
 constexpr int kWaitMs = 20000;
 
-void PointReportsAt(const QString& address) {
-    QSettings config(UserConfigFile(), QSettings::IniFormat);
-    config.setValue(QLatin1String(kReportAddressKey), address);
-}
-
 void PointReportsAt(const LocalHttpServer& server) {
     PointReportsAt(server.BaseUrl().toString() + QStringLiteral("/korvalen/report-site"));
-}
-
-// An address on 127.0.0.1 where nothing listens.
-QString ClosedPortAddress() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/korvalen/report-site").arg(port);
 }
 
 // Sends one report and waits for its end.
@@ -108,7 +92,7 @@ TEST(WebsiteReporterTest, TheAnswerDecidesTheOutcome) {
 }
 
 TEST(WebsiteReporterTest, NoAnswerIsAFailure) {
-    PointReportsAt(ClosedPortAddress());
+    PointReportsAt(ClosedPortReportAddress());
     WebsiteReporter reporter;
     EXPECT_EQ(SendAndWait(reporter), ReportOutcome::Failed) << "a closed port";
 

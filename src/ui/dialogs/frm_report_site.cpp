@@ -27,13 +27,16 @@ QLabel* NewLabel(const QString& text, const QRect& place, QWidget* parent) {
     return label;
 }
 
-QLabel* NewOptionalNote(const QRect& place, QWidget* parent) {
-    QLabel* note = NewLabel(QStringLiteral("(Optional)"), place, parent);
+// The caption of a field the user may leave empty, with the italic "(Optional)" after it.
+QLabel* NewOptionalCaption(const QString& text, const QRect& place, const QRect& notePlace,
+                           QWidget* parent) {
+    QLabel* caption = NewLabel(text, place, parent);
+    QLabel* note = NewLabel(QStringLiteral("(Optional)"), notePlace, parent);
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(8.25);
     font.setItalic(true);
     note->setFont(font);
-    return note;
+    return caption;
 }
 
 // The light 3-D face that marks the address as given, not typed.
@@ -78,23 +81,21 @@ frmReportSite::frmReportSite(ReportAction report, QWidget* parent)
     lblAddress_->setAutoFillBackground(true);
     PaintLightFace(lblAddress_, QPalette::Window);
 
-    QLabel* emailCaption =
-        NewLabel(QStringLiteral("&Email:"), twips.Rect(120, 960, 1335, 255), fraFrame);
-    NewOptionalNote(twips.Rect(600, 960, 855, 255), fraFrame);
     txtEmail_ = new QLineEdit(fraFrame);
     txtEmail_->setObjectName(QStringLiteral("txtEmail"));
     txtEmail_->setGeometry(twips.Rect(1560, 960, 2895, 285));
-    emailCaption->setBuddy(txtEmail_);
+    NewOptionalCaption(QStringLiteral("&Email:"), twips.Rect(120, 960, 1335, 255),
+                       twips.Rect(600, 960, 855, 255), fraFrame)
+        ->setBuddy(txtEmail_);
 
-    QLabel* textCaption =
-        NewLabel(QStringLiteral("&Description:"), twips.Rect(120, 1320, 4335, 255), fraFrame);
-    NewOptionalNote(twips.Rect(1080, 1320, 855, 255), fraFrame);
     txtText_ = new QPlainTextEdit(fraFrame);
     txtText_->setObjectName(QStringLiteral("txtText"));
     txtText_->setGeometry(twips.Rect(120, 1680, 4335, 795));
     txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtText_->setTabChangesFocus(true);
-    textCaption->setBuddy(txtText_);
+    NewOptionalCaption(QStringLiteral("&Description:"), twips.Rect(120, 1320, 4335, 255),
+                       twips.Rect(1080, 1320, 855, 255), fraFrame)
+        ->setBuddy(txtText_);
 
     QPushButton* cmdReport = NewDialogButton(QStringLiteral("&Report"), QStringLiteral("cmdReport"),
                                              twips.Rect(2400, 2760, 1095, 375), this);
