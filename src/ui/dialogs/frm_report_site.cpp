@@ -110,6 +110,8 @@ frmReportSite::frmReportSite(ReportAction report, QWidget* parent)
     setTabOrder(cmdReport, cmdCancel);
     txtEmail_->installEventFilter(this);
     txtText_->installEventFilter(this);
+    // Centred once: where the user moves it, it shows again.
+    CenterOnScreen(this);
 }
 
 void frmReportSite::ShowMe(const QString& address) {
@@ -118,7 +120,6 @@ void frmReportSite::ShowMe(const QString& address) {
     lblAddress_->setToolTip(address);
     txtEmail_->clear();
     txtText_->clear();
-    CenterOnScreen(this);
     show();
     raise();
     activateWindow();
