@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/bench_marks.h"
 #include "app/frm_systray.h"
+#include "app/website_reports.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_text_reader.h"
 #include "platform/paths.h"
@@ -157,6 +158,8 @@ void AppWindows::HideSearch() {
 }
 
 void AppWindows::Unload() {
+    // Reports still under way are dropped without a message.
+    reports_.reset();
     clipboard_.reset();
     delete about_.data();
     manager_.reset();
@@ -228,12 +231,38 @@ void AppWindows::OpenAddress(const QString& address) {
 }
 
 void AppWindows::ReportSearchFailure(const QString& reason) {
-    if (systray_ && systray_->Tray().IsShowed()) {
-        systray_->Tray().ShowBalloon(reason, QStringLiteral("Korvalen"), SysTray::kBalloonWarning,
-                                     5000);
-    } else {
-        messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), reason);
+    Notify(QMessageBox::Warning, reason);
+}
+
+void AppWindows::Notify(QMessageBox::Icon icon, const QString& text) {
+    const int balloonIcon =
+        icon == QMessageBox::Warning ? SysTray::kBalloonWarning : SysTray::kBalloonInfo;
+    if (systray_ && systray_->Tray().IsShowed() &&
+        systray_->Tray().ShowBalloon(text, QStringLiteral("Korvalen"), balloonIcon, 5000)) {
+        return;
     }
+    messageBox_(icon, QStringLiteral("Korvalen"), text);
+}
+
+void AppWindows::OpenReport(const QString& address) {
+    ReportDesk().OpenReport(address);
+}
+
+void AppWindows::SetReportStatusLine(std::function<bool(const QString& text)> statusLine) {
+    ReportDesk().SetStatusLine(std::move(statusLine));
+}
+
+WebsiteReports& AppWindows::ReportDesk() {
+    if (!reports_) {
+        WebsiteReports::Services services;
+        services.exiting = [this] { return app_.Exiting(); };
+        services.warn = [this](const QString& title, const QString& text) {
+            messageBox_(QMessageBox::Warning, title, text);
+        };
+        services.notice = [this](const QString& text) { Notify(QMessageBox::Information, text); };
+        reports_ = std::make_unique<WebsiteReports>(std::move(services));
+    }
+    return *reports_;
 }
 
 void AppWindows::ReadClipboard(std::function<void(bool, const QString&)> done) {

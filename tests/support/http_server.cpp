@@ -99,12 +99,13 @@ void LocalHttpServer::ReadFrom(QTcpSocket* socket) {
     request.body = buffer.mid(bodyStart, length);
     buffer.clear();
     requests_.append(request);
-    Answer(socket, "200 OK", responseBody_);
+    if (!answering_) return;
+    Answer(socket, responseStatus_, responseBody_);
 }
 
 void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body) {
     QByteArray response = "HTTP/1.1 " + status + "\r\n";
-    response += "Content-Type: text/html; charset=utf-8\r\n";
+    if (!responseType_.isEmpty()) response += "Content-Type: " + responseType_ + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;

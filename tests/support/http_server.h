@@ -32,6 +32,12 @@ public:
     // http://127.0.0.1:<port>
     QUrl BaseUrl() const;
     void SetResponseBody(const QByteArray& html) { responseBody_ = html; }
+    // "200 OK" unless set.
+    void SetResponseStatus(const QByteArray& status) { responseStatus_ = status; }
+    // "text/html; charset=utf-8" unless set; empty leaves the header out.
+    void SetResponseContentType(const QByteArray& type) { responseType_ = type; }
+    // When false, requests are recorded but never answered (the connection stays open).
+    void SetAnswering(bool answering) { answering_ = answering; }
     QList<Request> Requests() const { return requests_; }
     // Pumps the event loop until at least n requests arrived or the time is up.
     bool WaitForRequests(int n, int timeoutMs) const;
@@ -45,6 +51,9 @@ private:
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<Request> requests_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
+    QByteArray responseStatus_ = "200 OK";
+    QByteArray responseType_ = "text/html; charset=utf-8";
+    bool answering_ = true;
 };
 
 }  // namespace kvtest
