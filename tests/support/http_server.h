@@ -32,6 +32,12 @@ public:
     // http://127.0.0.1:<port>
     QUrl BaseUrl() const;
     void SetResponseBody(const QByteArray& html) { responseBody_ = html; }
+    // Answers requests for `path` (the target without its query) with this body and type;
+    // other paths get the response body.
+    void SetPage(const QByteArray& path, const QByteArray& body,
+                 const QByteArray& contentType = "text/html; charset=utf-8") {
+        pages_.insert(path, {body, contentType});
+    }
     QList<Request> Requests() const { return requests_; }
     // Pumps the event loop until at least n requests arrived or the time is up.
     bool WaitForRequests(int n, int timeoutMs) const;
@@ -39,11 +45,13 @@ public:
 private:
     void Accept();
     void ReadFrom(QTcpSocket* socket);
-    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
+    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                const QByteArray& contentType = "text/html; charset=utf-8");
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<Request> requests_;
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> pages_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
 };
 
