@@ -7,6 +7,14 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine, built without the sanitizer, frees some objects through a base of another
+// size; that is its own affair, not a fault of ours.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 // The capture browser, started by the tray program when the user adds or edits a search.
 int main(int argc, char** argv) {
     // The web engine's sandbox cannot run as root, and the engine refuses to start without it

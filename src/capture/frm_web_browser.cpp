@@ -37,6 +37,11 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+// The resources of a static library are registered by hand, outside any namespace.
+static void LoadCaptureResources() {
+    Q_INIT_RESOURCE(capture_scripts);
+}
+
 namespace kv {
 namespace {
 
@@ -86,6 +91,7 @@ QJsonArray RecordsOf(const cData& bag) {
 }  // namespace
 
 frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
+    LoadCaptureResources();
     setObjectName(QStringLiteral("frmWebBrowser"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(760, 560);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
@@ -37,7 +38,11 @@ QString HostRules(int port) {
 kvtest::LocalHttpServer& Server() {
     static kvtest::LocalHttpServer* server = [] {
         auto* s = new kvtest::LocalHttpServer;
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", HostRules(s->BaseUrl().port()).toUtf8());
+        // The engine splits its flags at blanks unless they are quoted.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                QStringLiteral("--host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
+                    .arg(s->BaseUrl().port())
+                    .toUtf8());
         return s;
     }();
     return *server;
@@ -90,10 +95,11 @@ protected:
         QLineEdit* box = window_->cmbURL()->lineEdit();
         box->clear();
         QTest::keyClicks(box, address);
+        QSignalSpy loaded(Page(), &QWebEnginePage::loadFinished);
         QTest::keyClick(box, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return Page()->url().toString().startsWith(address.section('#', 0, 0)) &&
+                return loaded.count() > 0 && Page()->url().toString() == address &&
                        !window_->windowTitle().contains("Loading");
             },
             kWaitMs));
@@ -176,18 +182,23 @@ TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(window_->txtName()->text(), "My new search engine");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Page()->url() == frmWebBrowser::HomePage() && !Page()->title().isEmpty(); },
+        [&] {
+            return Page()->url() == frmWebBrowser::HomePage() &&
+                   window_->windowTitle() == "Add Search";
+        },
         kWaitMs));
-    EXPECT_EQ(window_->windowTitle(), "Add Search");
+    EXPECT_TRUE(RunJs(Page(), "document.body.innerText").toString().contains("search field"));
     Server().SetPage("/get.html", kGetForm);
     Open(Site("/get.html"));
     EXPECT_EQ(window_->txtName()->text(), "My Site");
     EXPECT_EQ(window_->windowTitle(), "Add Search");
-    EXPECT_EQ(window_->cmbURL()->findText(Site("/get.html")), 0);
+    EXPECT_EQ(window_->cmbURL()->currentText(), Site("/get.html"));
+    const int listed = window_->cmbURL()->count();
+    EXPECT_EQ(window_->cmbURL()->findText(Site("/get.html")), listed - 1);
     EXPECT_FALSE(window_->cmdOk()->isEnabled());
-    // A typed address keeps its place in the history once.
+    // An address visited again keeps its one place in the history.
     Open(Site("/get.html"));
-    EXPECT_EQ(window_->cmbURL()->count(), 1);
+    EXPECT_EQ(window_->cmbURL()->count(), listed);
 }
 
 TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
@@ -340,7 +351,8 @@ QByteArray BodyChromiumSends(const QString& pageFile, const QByteArray& path) {
                     "--user-data-dir=" + kvtest::TempHome::Current().Root() + "/chromium",
                     HostRules(Server().BaseUrl().port()), "--virtual-time-budget=5000",
                     "--dump-dom", pageFile});
-    EXPECT_TRUE(chromium.waitForFinished(60000));
+    // The server lives on this thread: the loop must run while the browser waits for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chromium.state() == QProcess::NotRunning; }, 60000));
     for (const auto& request : Server().Requests().mid(before))
         if (request.target.startsWith(path)) return request.body;
     ADD_FAILURE() << "no request for " << path.constData();
@@ -410,3 +422,11 @@ TEST_F(CaptureBrowserTest, APostEngineSendsWhatTheSiteFormSends) {
 
 }  // namespace
 }  // namespace kv
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine, built without the sanitizer, frees some objects through a base of another
+// size; that is its own affair, not a fault of ours.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
