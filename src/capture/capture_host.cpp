@@ -177,6 +177,7 @@ void CaptureHost::Receive(const Message& message) {
         greeted_ = true;
         if (helloTimer_) helloTimer_->stop();
         for (const Message& queued : std::exchange(queued_, {})) channel_->Send(queued);
+        emit Connected();
         return;
     }
     switch (message.type) {

@@ -62,6 +62,8 @@ signals:
     void EngineStored(int id);
     // The capture window closed, was lost with its process, or could not be opened.
     void WindowClosed();
+    // The capture browser connected and presented its token.
+    void Connected();
 
 private:
     bool EnsureRunning();

@@ -412,6 +412,7 @@ void frmWebBrowser::SetCaption(bool loading) {
 
 void frmWebBrowser::LoadStarted() {
     if (captureMode_ == kCapturing) return;
+    ++pageSerial_;
     // The page is going away, and with it the chosen field and the report's subject.
     cmdOk_->setEnabled(false);
     cmdWebIcon_->setEnabled(false);
@@ -588,6 +589,16 @@ void frmWebBrowser::Stored(bool ok, const QString& error) {
 void frmWebBrowser::Fail(QMessageBox::Icon icon, const QString& text) {
     awaitingStore_ = false;
     EndCapture();
+    // The field stays chosen on the same page: the user may try again, unless the page has
+    // moved on by the time the answer comes.
+    QPointer<frmWebBrowser> self(this);
+    const int page = pageSerial_;
+    page_->runJavaScript(
+        QStringLiteral("window.kvCapture ? kvCapture.hasChosen() : false"),
+        QWebEngineScript::ApplicationWorld, [self, page](const QVariant& chosen) {
+            if (self && self->captureMode_ == kBrowsing && self->pageSerial_ == page)
+                self->cmdOk_->setEnabled(chosen.toBool());
+        });
     messageBox_(icon, kErrorTitle, text);
     emit CaptureFinished(false);
 }
@@ -601,13 +612,6 @@ void frmWebBrowser::EndCapture() {
     finishing_ = false;
     interceptedUrl_.reset();
     Freeze(false);
-    // The chosen field is still chosen on the same page: the user may try again.
-    QPointer<frmWebBrowser> self(this);
-    page_->runJavaScript(QStringLiteral("window.kvCapture ? kvCapture.hasChosen() : false"),
-                         QWebEngineScript::ApplicationWorld, [self](const QVariant& chosen) {
-                             if (self && self->captureMode_ == kBrowsing)
-                                 self->cmdOk_->setEnabled(chosen.toBool());
-                         });
 }
 
 void frmWebBrowser::closeEvent(QCloseEvent* event) {

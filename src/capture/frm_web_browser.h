@@ -161,6 +161,8 @@ private:
     QString savedData2_;
     bool skipBlankPage_ = true;
     bool goPending_ = false;
+    // Counts the pages begun, so an answer about one page is not applied to the next.
+    int pageSerial_ = 0;
 
     // The capture under way.
     std::optional<QUrl> interceptedUrl_;

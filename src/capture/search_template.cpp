@@ -1,10 +1,8 @@
 #include "capture/search_template.h"
 
+#include "search/charset_text.h"
 #include "search/search_dispatch.h"
 #include "store/property_bag.h"
-
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace kv {
 namespace {
@@ -15,35 +13,6 @@ const QChar kRecordSeparator(u'\0');
 bool IsFormSafe(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
            c == '-' || c == '.' || c == '_';
-}
-
-QByteArray EncodeInCharset(const QString& text, const QString& charset) {
-    if (IsUtf8Charset(charset)) return text.toUtf8();
-    QStringEncoder encoder(charset.toLatin1().constData());
-    if (!encoder.isValid()) return text.toUtf8();
-    QByteArray bytes;
-    // One character at a time, so a character the charset lacks becomes the reference a
-    // browser sends instead of a question mark.
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
-        QStringEncoder single(charset.toLatin1().constData());
-        const QByteArray encoded = single.encode(character);
-        if (single.hasError())
-            bytes += "&#" + QByteArray::number(character.toUcs4().value(0)) + ';';
-        else
-            bytes += encoded;
-        i += length;
-    }
-    return bytes;
-}
-
-QString DecodeInCharset(const QByteArray& bytes, const QString& charset) {
-    if (!IsUtf8Charset(charset)) {
-        QStringDecoder decoder(charset.toLatin1().constData());
-        if (decoder.isValid()) return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
 }
 
 QByteArray FormEncodePart(const QString& text, const QString& charset) {
@@ -68,11 +37,6 @@ QString WithPlaceholder(QString text) {
 }
 
 }  // namespace
-
-bool IsUtf8Charset(const QString& charset) {
-    const QString name = charset.trimmed().toLower();
-    return name.isEmpty() || name == u"utf-8" || name == u"utf8" || name == u"unicode-1-1-utf-8";
-}
 
 QString GetDomain(const QString& address) {
     QString domain = address;

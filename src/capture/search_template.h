@@ -12,9 +12,6 @@ class cData;
 
 // Typed into the chosen field for the capture; letters and digits survive any form encoding.
 inline constexpr char kCaptureMarker[] = "jf034jmqDJOr230P";
-// Property bag key of the character set the captured page sent its form in. Engines stored
-// before it existed have none and are UTF-8.
-inline constexpr char kCharsetKey[] = "Charset";
 
 using FormEntries = QList<QPair<QString, QString>>;
 
@@ -56,8 +53,5 @@ struct PostForm {
 // A POST engine's template: a page whose form, sent on load, posts the same fields in the same
 // order and encoding as the captured body, with the placeholder where the marker was.
 QString PostTemplate(const PostForm& form, const QByteArray& body);
-
-// True for UTF-8 under any of its names, and for an empty name.
-bool IsUtf8Charset(const QString& charset);
 
 }  // namespace kv

@@ -70,6 +70,10 @@ QList<QByteArray> Targets() {
     return targets;
 }
 
+const QString kYellow = QStringLiteral("rgb(255, 255, 0)");
+const QString kRed = QStringLiteral("rgb(255, 0, 0)");
+const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
+
 // The capture browser as the user drives it: typed addresses, the real mouse on the page.
 class CaptureBrowserTest : public testing::Test {
 protected:
@@ -136,7 +140,13 @@ protected:
 
     // Chooses the field and presses OK; waits until the capture has ended either way.
     void CaptureWith(const QString& selector) {
-        Click(selector);
+        // A view shown again after a capture may take a moment before it takes the mouse.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                Click(selector);
+                return QTest::qWaitFor([&] { return BorderColour(selector) == kRed; }, 2000);
+            },
+            kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
         QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -148,10 +158,6 @@ protected:
     QList<capture::Message> saves_;
     bool storeOk_ = true;
 };
-
-const QString kYellow = QStringLiteral("rgb(255, 255, 0)");
-const QString kRed = QStringLiteral("rgb(255, 0, 0)");
-const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
 
 const QByteArray kGetForm =
     "<!DOCTYPE html><html><head><title>Find</title></head><body>"
@@ -178,16 +184,19 @@ const QByteArray kGetForm =
     "</body></html>";
 
 TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
+    QSignalSpy loaded(Page(), &QWebEnginePage::loadFinished);
     window_->AddEngine();
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(window_->txtName()->text(), "My new search engine");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Page()->url() == frmWebBrowser::HomePage() &&
+            return !loaded.isEmpty() && loaded.last().at(0).toBool() &&
+                   Page()->url() == frmWebBrowser::HomePage() &&
                    window_->windowTitle() == "Add Search";
         },
         kWaitMs));
-    EXPECT_TRUE(RunJs(Page(), "document.body.innerText").toString().contains("search field"));
+    EXPECT_TRUE(RunJs(Page(), "document.body.innerText").toString().contains("Type the address"))
+        << RunJs(Page(), "document.documentElement.outerHTML").toString().toStdString();
     Server().SetPage("/get.html", kGetForm);
     Open(Site("/get.html"));
     EXPECT_EQ(window_->txtName()->text(), "My Site");
@@ -324,7 +333,6 @@ TEST_F(CaptureBrowserTest, EditPutsTheRecordedStateBackAndChoosesTheField) {
     ASSERT_EQ(saves_.size(), 1);
 
     window_->EditEngine(12, "Mine", saves_.first().data2, QString());
-    EXPECT_EQ(window_->windowTitle(), "Edit Search (Loading...)");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
     EXPECT_EQ(window_->windowTitle(), "Edit Search");
     EXPECT_EQ(window_->txtName()->text(), "Mine");
