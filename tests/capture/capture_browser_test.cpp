@@ -214,6 +214,9 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();
     Open(Site("/get.html"));
+    // The page's own scripts reach neither the capture script nor its channel to the window.
+    EXPECT_EQ(RunJs(Page(), "typeof qt + typeof kvCapture + typeof QWebChannel").toString(),
+              "undefinedundefinedundefined");
     MoveTo("#q");
     EXPECT_TRUE(WaitForBorder("#q", kYellow));
     MoveTo("#other");

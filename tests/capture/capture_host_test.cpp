@@ -114,6 +114,16 @@ TEST_F(CaptureHostTest, ALostCaptureIsToldAndStoresNothing) {
     }
 }
 
+TEST_F(CaptureHostTest, AReportAsksTheHookWithThePagesAddress) {
+    QStringList reported;
+    host_->SetReportHook([&](const QString& address) { reported.append(address); });
+    Plan("report");
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(reported, QStringList{"http://bad.example/"});
+    EXPECT_EQ(store_.Definitions().RecordCount(), 1);
+}
+
 TEST_F(CaptureHostTest, StatusTextReachesOnlyAnOpenWindow) {
     EXPECT_FALSE(host_->ShowCaptureStatus("hello"));
     Plan("crash");

@@ -4,6 +4,7 @@
 //   save-other  ask to change another engine than the one it was given
 //   crash       end with a crash
 //   token       present a wrong token first
+//   report      ask to report the page http://bad.example/ and close
 #include "capture/capture_channel.h"
 #include "capture/capture_protocol.h"
 #include "search/search_dispatch.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     QObject::connect(&channel, &CaptureChannel::Received, &app, [&](const Message& message) {
         if (message.type == MessageType::Add || message.type == MessageType::Edit) {
             if (plan == "crash") std::raise(SIGSEGV);
+            if (plan == "report") {
+                channel.Send({.type = MessageType::Report, .text = "http://bad.example/"});
+                channel.Send({.type = MessageType::Closed});
+                return;
+            }
             Message save{.type = MessageType::Save};
             save.id = message.type == MessageType::Edit ? message.id + (plan == "save-other") : 0;
             save.name = message.type == MessageType::Edit ? message.name + " 2" : "Fake";
