@@ -4,6 +4,8 @@
 #include "app/bench_marks.h"
 #include "app/frm_systray.h"
 #include "app/website_reports.h"
+#include "capture/capture_host.h"
+#include "capture/icon_conversions.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_text_reader.h"
 #include "platform/paths.h"
@@ -17,7 +19,9 @@
 #include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
+#include "ui/widgets/app_images.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -163,6 +167,7 @@ void AppWindows::Unload() {
     clipboard_.reset();
     delete about_.data();
     manager_.reset();
+    capture_.reset();
     delete hotkeyDialog_.data();
     delete settings_.data();
     if (systray_) systray_->Unload();
@@ -182,6 +187,19 @@ void AppWindows::ManageSearches() {
         manager_->SetSearchReload([this] {
             if (search_) search_->ReloadEngines();
         });
+        // The capture browser is a program of its own beside this one (see CaptureHost).
+        capture_ = std::make_unique<CaptureHost>(
+            app_.Store(), *lists_,
+            QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/korvalen-capture"),
+            messageBox_);
+        capture_->SetDefaultIcon(PictureToBlob(AppImagePixmap(kImgProgram).toImage()));
+        manager_->SetEngineEditor(capture_.get());
+        manager_->SetEditedEngineId([this] { return capture_->EditedEngineId(); });
+        // A report is sent from here and outlives the capture browser; its outcome goes to the
+        // capture browser's status bar while that is open.
+        capture_->SetReportHook([this](const QString& address) { OpenReport(address); });
+        SetReportStatusLine(
+            [this](const QString& text) { return capture_ && capture_->ShowCaptureStatus(text); });
     }
     manager_->ReloadEngines();
     manager_->show();

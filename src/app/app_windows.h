@@ -24,6 +24,7 @@ class frmSystray;
 class frmTutorial;
 class frmEngines;
 class WebsiteReports;
+class CaptureHost;
 
 // The program's long-lived windows and the services they share, loaded hidden at start-up
 // in a fixed order and unloaded in a fixed order at exit.
@@ -54,6 +55,8 @@ public:
     EngineLists* Lists() const { return lists_.get(); }
     // Null until the search manager is first opened.
     frmEngines* Manager() const { return manager_.get(); }
+    // The capture browser's tray side; null until the search manager is first opened.
+    CaptureHost* Capture() const { return capture_.get(); }
     frmSettings* Settings() const { return settings_; }
     frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }
     // Null while the About box is closed.
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<EngineLists> lists_;
     std::unique_ptr<frmTutorial> tutorial_;
     std::unique_ptr<frmSystray> systray_;
+    std::unique_ptr<CaptureHost> capture_;
     std::unique_ptr<frmEngines> manager_;
     std::unique_ptr<frmSearch> search_;
     QPointer<frmSettings> settings_;

@@ -100,12 +100,17 @@ void LocalHttpServer::ReadFrom(QTcpSocket* socket) {
     buffer.clear();
     requests_.append(request);
     if (!answering_) return;
-    Answer(socket, responseStatus_, responseBody_);
+    const auto page = pages_.constFind(request.target.split('?').first());
+    if (page != pages_.constEnd())
+        Answer(socket, "200 OK", page->first, page->second);
+    else
+        Answer(socket, responseStatus_, responseBody_, responseType_);
 }
 
-void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body) {
+void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                             const QByteArray& contentType) {
     QByteArray response = "HTTP/1.1 " + status + "\r\n";
-    if (!responseType_.isEmpty()) response += "Content-Type: " + responseType_ + "\r\n";
+    if (!contentType.isEmpty()) response += "Content-Type: " + contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;

@@ -38,6 +38,12 @@ public:
     void SetResponseContentType(const QByteArray& type) { responseType_ = type; }
     // When false, requests are recorded but never answered (the connection stays open).
     void SetAnswering(bool answering) { answering_ = answering; }
+    // Answers requests for `path` (the target without its query) with this body and type;
+    // other paths get the response body.
+    void SetPage(const QByteArray& path, const QByteArray& body,
+                 const QByteArray& contentType = "text/html; charset=utf-8") {
+        pages_.insert(path, {body, contentType});
+    }
     QList<Request> Requests() const { return requests_; }
     // Pumps the event loop until at least n requests arrived or the time is up.
     bool WaitForRequests(int n, int timeoutMs) const;
@@ -45,11 +51,13 @@ public:
 private:
     void Accept();
     void ReadFrom(QTcpSocket* socket);
-    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
+    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                const QByteArray& contentType = "text/html; charset=utf-8");
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<Request> requests_;
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> pages_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
     QByteArray responseStatus_ = "200 OK";
     QByteArray responseType_ = "text/html; charset=utf-8";

@@ -6,6 +6,7 @@
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "store/property_bag.h"
 #include "ui/search/command_button_ex.h"
 #include "ui/search/search.h"
 #include "ui/search/search_grip.h"
@@ -259,11 +260,14 @@ void frmSearch::OnDoSearch(const QString& keywords, const QString& engineKey) {
         definitions.FindFirst(QStringLiteral("ID=%1").arg(EngineIdFromKey(engineKey)));
     const QString searchTemplate = definitions.Value(QStringLiteral("Data1")).toString();
     const bool postMethod = definitions.Value(QStringLiteral("PostMethod")).toBool();
+    const QString charset =
+        DecodeFormData(definitions.Value(QStringLiteral("Data2")).toString()).GetData(kCharsetKey);
     close();
     // An engine removed behind the list's back is not searched with another row's template.
     if (!found || keywords.isEmpty()) return;
     QString error;
-    if (!services_.dispatcher.DispatchSearch(searchTemplate, keywords, postMethod, &error) &&
+    if (!services_.dispatcher.DispatchSearch(searchTemplate, keywords, postMethod, &error,
+                                             charset) &&
         services_.searchFailed) {
         services_.searchFailed(error);
     }
