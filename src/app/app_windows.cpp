@@ -3,6 +3,9 @@
 #include "app/application.h"
 #include "app/bench_marks.h"
 #include "app/frm_systray.h"
+#include "app/website_reports.h"
+#include "capture/capture_host.h"
+#include "capture/icon_conversions.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_text_reader.h"
 #include "platform/paths.h"
@@ -16,7 +19,9 @@
 #include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
+#include "ui/widgets/app_images.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -157,9 +162,12 @@ void AppWindows::HideSearch() {
 }
 
 void AppWindows::Unload() {
+    // Reports still under way are dropped without a message.
+    reports_.reset();
     clipboard_.reset();
     delete about_.data();
     manager_.reset();
+    capture_.reset();
     delete hotkeyDialog_.data();
     delete settings_.data();
     if (systray_) systray_->Unload();
@@ -179,6 +187,19 @@ void AppWindows::ManageSearches() {
         manager_->SetSearchReload([this] {
             if (search_) search_->ReloadEngines();
         });
+        // The capture browser is a program of its own beside this one (see CaptureHost).
+        capture_ = std::make_unique<CaptureHost>(
+            app_.Store(), *lists_,
+            QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/korvalen-capture"),
+            messageBox_);
+        capture_->SetDefaultIcon(PictureToBlob(AppImagePixmap(kImgProgram).toImage()));
+        manager_->SetEngineEditor(capture_.get());
+        manager_->SetEditedEngineId([this] { return capture_->EditedEngineId(); });
+        // A report is sent from here and outlives the capture browser; its outcome goes to the
+        // capture browser's status bar while that is open.
+        capture_->SetReportHook([this](const QString& address) { OpenReport(address); });
+        SetReportStatusLine(
+            [this](const QString& text) { return capture_ && capture_->ShowCaptureStatus(text); });
     }
     manager_->ReloadEngines();
     manager_->show();
@@ -228,12 +249,38 @@ void AppWindows::OpenAddress(const QString& address) {
 }
 
 void AppWindows::ReportSearchFailure(const QString& reason) {
-    if (systray_ && systray_->Tray().IsShowed()) {
-        systray_->Tray().ShowBalloon(reason, QStringLiteral("Korvalen"), SysTray::kBalloonWarning,
-                                     5000);
-    } else {
-        messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), reason);
+    Notify(QMessageBox::Warning, reason);
+}
+
+void AppWindows::Notify(QMessageBox::Icon icon, const QString& text) {
+    const int balloonIcon =
+        icon == QMessageBox::Warning ? SysTray::kBalloonWarning : SysTray::kBalloonInfo;
+    if (systray_ && systray_->Tray().IsShowed() &&
+        systray_->Tray().ShowBalloon(text, QStringLiteral("Korvalen"), balloonIcon, 5000)) {
+        return;
     }
+    messageBox_(icon, QStringLiteral("Korvalen"), text);
+}
+
+void AppWindows::OpenReport(const QString& address) {
+    ReportDesk().OpenReport(address);
+}
+
+void AppWindows::SetReportStatusLine(std::function<bool(const QString& text)> statusLine) {
+    ReportDesk().SetStatusLine(std::move(statusLine));
+}
+
+WebsiteReports& AppWindows::ReportDesk() {
+    if (!reports_) {
+        WebsiteReports::Services services;
+        services.exiting = [this] { return app_.Exiting(); };
+        services.warn = [this](const QString& title, const QString& text) {
+            messageBox_(QMessageBox::Warning, title, text);
+        };
+        services.notice = [this](const QString& text) { Notify(QMessageBox::Information, text); };
+        reports_ = std::make_unique<WebsiteReports>(std::move(services));
+    }
+    return *reports_;
 }
 
 void AppWindows::ReadClipboard(std::function<void(bool, const QString&)> done) {

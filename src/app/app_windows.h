@@ -23,6 +23,8 @@ class frmSearch;
 class frmSystray;
 class frmTutorial;
 class frmEngines;
+class WebsiteReports;
+class CaptureHost;
 
 // The program's long-lived windows and the services they share, loaded hidden at start-up
 // in a fixed order and unloaded in a fixed order at exit.
@@ -53,10 +55,21 @@ public:
     EngineLists* Lists() const { return lists_.get(); }
     // Null until the search manager is first opened.
     frmEngines* Manager() const { return manager_.get(); }
+    // The capture browser's tray side; null until the search manager is first opened.
+    CaptureHost* Capture() const { return capture_.get(); }
     frmSettings* Settings() const { return settings_; }
     frmHotKey* HotkeyDialog() const { return hotkeyDialog_; }
     // Null while the About box is closed.
     frmAbout* About() const { return about_; }
+
+    // The capture browser's "Report incompatible website": opens the report dialog for the
+    // address. The report is sent from here, so it outlives the capture browser.
+    void OpenReport(const QString& address);
+    // Where a report's success is shown: the capture browser's status bar while it is open
+    // (the function returns false when it is not); otherwise, or when unset, a tray balloon.
+    void SetReportStatusLine(std::function<bool(const QString& text)> statusLine);
+    // Null until a report is first opened or a status line set.
+    WebsiteReports* Reports() const { return reports_.get(); }
 
 private:
     frmTutorial& TutorialWindow();
@@ -69,6 +82,9 @@ private:
     void OpenHotkeyDialog();
     void OpenAddress(const QString& address);
     void ReportSearchFailure(const QString& reason);
+    // A tray balloon while the icon is shown, a message box otherwise.
+    void Notify(QMessageBox::Icon icon, const QString& text);
+    WebsiteReports& ReportDesk();
     void ReadClipboard(std::function<void(bool, const QString&)> done);
 
     Application& app_;
@@ -79,12 +95,14 @@ private:
     std::unique_ptr<EngineLists> lists_;
     std::unique_ptr<frmTutorial> tutorial_;
     std::unique_ptr<frmSystray> systray_;
+    std::unique_ptr<CaptureHost> capture_;
     std::unique_ptr<frmEngines> manager_;
     std::unique_ptr<frmSearch> search_;
     QPointer<frmSettings> settings_;
     QPointer<frmHotKey> hotkeyDialog_;
     QPointer<frmAbout> about_;
     std::unique_ptr<ClipboardTextReader> clipboard_;
+    std::unique_ptr<WebsiteReports> reports_;
 };
 
 }  // namespace kv

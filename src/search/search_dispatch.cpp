@@ -2,6 +2,7 @@
 
 #include "platform/browser_launcher.h"
 #include "platform/web_address.h"
+#include "search/charset_text.h"
 #include "search/file_helpers.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
@@ -11,9 +12,9 @@
 
 namespace kv {
 
-QString PercentEncode(const QString& text) {
+QString PercentEncode(const QString& text, const QString& charset) {
     static const char digits[] = "0123456789ABCDEF";
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = EncodeInCharset(text, charset);
     QString result;
     result.reserve(bytes.size() * 3);
     for (const char byte : bytes) {
@@ -64,11 +65,11 @@ bool SearchDispatcher::OpenInBrowser(const QString& target, QString* error) {
 }
 
 bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QString& keywords,
-                                      bool postMethod, QString* error) {
+                                      bool postMethod, QString* error, const QString& charset) {
     const QString placeholder = QString::fromLatin1(kQueryPlaceholder);
     QString filled = searchTemplate;
     if (!postMethod) {
-        filled.replace(placeholder, PercentEncode(keywords), Qt::CaseSensitive);
+        filled.replace(placeholder, PercentEncode(keywords, charset), Qt::CaseSensitive);
         // The desktop would hand any other kind of address to whatever program claims it.
         if (!IsWebAddress(filled)) {
             qCWarning(lcSearch) << "Refused a search address that is not http or https:" << filled;

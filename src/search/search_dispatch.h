@@ -13,8 +13,9 @@ class BrowserLauncher;
 // Stands in a search template wherever the keywords go.
 inline constexpr char kQueryPlaceholder[] = "%^#*)(!*@^$*";
 
-// Every UTF-8 byte of the text as "%XX" with upper-case digits, letters and digits included.
-QString PercentEncode(const QString& text);
+// Every byte of the text in `charset` (UTF-8 when empty) as "%XX" with upper-case digits,
+// letters and digits included.
+QString PercentEncode(const QString& text, const QString& charset = QString());
 // The text with & < > " ' written as character references, safe inside an HTML attribute.
 QString HtmlEscape(const QString& text);
 
@@ -30,9 +31,10 @@ public:
                               QObject* parent = nullptr);
 
     // False, with the reason in *error, when a GET address is not a web address, the page
-    // could not be written or the browser could not be started.
+    // could not be written or the browser could not be started. A GET engine's keywords go in
+    // `charset`, the character set of the page it was captured on (UTF-8 when empty).
     bool DispatchSearch(const QString& searchTemplate, const QString& keywords, bool postMethod,
-                        QString* error = nullptr);
+                        QString* error = nullptr, const QString& charset = QString());
     // Any target the browser launcher takes (web and mail addresses, local files); callers
     // pass only addresses of the program's own.
     bool OpenInBrowser(const QString& target, QString* error = nullptr);

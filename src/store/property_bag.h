@@ -32,6 +32,10 @@ private:
     QVector<Pair> pairs_;
 };
 
+// Key of the character set a captured page sent its form in. Engines captured before it was
+// recorded have none and are UTF-8.
+inline constexpr char kCharsetKey[] = "Charset";
+
 // The store keeps a bag's Data() Base64-encoded once more.
 QString EncodeFormData(const cData& bag);
 cData DecodeFormData(const QString& storedText);

@@ -1,13 +1,18 @@
 // The help windows of the tray menu as the running program keeps them.
 #include "app/application.h"
 #include "app/frm_systray.h"
+#include "app/website_reports.h"
 #include "platform/paths.h"
+#include "support/http_server.h"
 #include "support/qt_printers.h"
+#include "support/report_target.h"
 #include "ui/dialogs/frm_about.h"
+#include "ui/dialogs/frm_report_site.h"
 #include "ui/dialogs/frm_tutorial.h"
 #include "ui/widgets/link.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -96,6 +101,41 @@ TEST_F(AppWindowsTest, EachAboutBoxShowsTheMakersAddressesOfItsOpening) {
     EXPECT_EQ(second->findChild<Link*>("lnkWebsite")->Caption(), "http://127.0.0.1:8123");
     EXPECT_EQ(second->findChild<Link*>("lnkEmail")->Address(), "mailto:help@korvalen.test");
     // Left open: the program's exit unloads it.
+}
+
+TEST_F(AppWindowsTest, AReportOutlivesTheCaptureBrowserAndEndsInTheTray) {
+    kvtest::LocalHttpServer server;
+    server.SetResponseBody("<html><body>1</body></html>");
+    kvtest::PointReportsAt(server.BaseUrl().toString() + "/korvalen/report-site");
+    SysTray& tray = app_.Windows()->Systray()->Tray();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsShowed(); }, 20000));
+    auto sendReport = [&](const QString& address) {
+        app_.Windows()->OpenReport(address);
+        frmReportSite* dialog = app_.Windows()->Reports()->Dialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->findChild<QLabel*>("lblAddress")->text(), address);
+        Click(dialog, "cmdReport");
+        EXPECT_FALSE(dialog->isVisible());
+    };
+
+    // The capture browser is open: its status bar takes the line.
+    QStringList statusLine;
+    app_.Windows()->SetReportStatusLine([&](const QString& text) {
+        statusLine << text;
+        return true;
+    });
+    tray.HideBalloon();
+    sendReport("http://one.example/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statusLine.isEmpty(); }, 20000));
+    EXPECT_EQ(statusLine, QStringList{"An incompatible website has been successfully reported."});
+    EXPECT_FALSE(tray.IsBalloonShown());
+
+    // Closed by the time the answer came: the tray tells it.
+    app_.Windows()->SetReportStatusLine([](const QString&) { return false; });
+    sendReport("http://two.example/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsBalloonShown(); }, 20000));
+    EXPECT_EQ(server.Requests().size(), 2);
 }
 
 }  // namespace

@@ -27,11 +27,23 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 QString Xdotool(const QStringList& arguments, int* exitCode) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    if (exitCode) *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    // A search walks the whole window tree, and a window that goes away during the walk (a
+    // menu, a tooltip, a frame of the window manager) ends xdotool with an X error and no
+    // output, though what was searched for is there. Such a walk is simply made again.
+    constexpr int kSearchWalks = 5;
+    const bool search = !arguments.isEmpty() && arguments.first() == QLatin1String("search");
+    QString output;
+    for (int walk = 1; walk <= (search ? kSearchWalks : 1); ++walk) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(10000);
+        if (exitCode) *exitCode = process.exitCode();
+        output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        const QByteArray errors = process.readAllStandardError();
+        if (!errors.contains("X Error of failed request")) break;
+        qWarning().noquote() << "xdotool" << arguments.join(' ') << "failed:" << errors.trimmed();
+    }
+    return output;
 }
 
 QString VisibleWindow(const QString& name) {

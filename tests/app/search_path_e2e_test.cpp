@@ -70,6 +70,36 @@ TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
     EXPECT_TRUE(SettingsText().contains("frmSearchPosition=4\r\n"));
 }
 
+TEST_F(SearchPathTest, TheTrayMenuOpensRightAfterASearchWithTheMouse) {
+    SkipFirstStart();
+    StartAndWaitForTray();
+    for (int search = 1; search <= 5; ++search) {
+        Xdotool({"key", "ctrl+alt+a"});
+        const QString window = WaitForActiveWindow(kSearchWindowName);
+        ASSERT_FALSE(window.isEmpty());
+        Xdotool({"type", "x"});
+        // The search button sits at the strip's right end; the pointer rests on it a moment
+        // first, as a person's does.
+        const QString width = Xdotool({"getwindowgeometry", "--shell", window})
+                                  .section("WIDTH=", 1)
+                                  .section('\n', 0, 0);
+        Xdotool(
+            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 60), "19"});
+        Xdotool(
+            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 55), "19"});
+        Xdotool({"click", "1"});
+        ASSERT_TRUE(browser->WaitForCount(search, 15000));
+        // Straight to the tray icon and click while the strip is still fading out.
+        const QString icon = TrayIconWindow();
+        ASSERT_FALSE(icon.isEmpty());
+        Xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});
+        ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 1; }, 10000)) << "search " << search;
+        ASSERT_TRUE(PressKeyForPopups("Escape", 0));
+        ASSERT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
+    }
+    Terminate();
+}
+
 // Another client holds Ctrl+Alt+A in every lock state until `holder` is killed.
 void HoldCtrlAltA(QProcess& holder) {
     holder.start(QStringLiteral("python3"),

@@ -112,6 +112,28 @@ TEST(PercentEncodeTest, Table) {
     }
 }
 
+// Engines captured on a legacy page send their keywords in that page's character set.
+TEST(PercentEncodeTest, KeywordsGoInTheEnginesCharset) {
+    const struct {
+        const char* charset;
+        const char* text;
+        const char* encoded;
+    } cases[] = {
+        {"", "é", "%C3%A9"},
+        {"windows-1251", "мир", "%EC%E8%F0"},
+        {"windows-1252", "é", "%E9"},
+        {"Shift_JIS", "日本", "%93%FA%96%7B"},
+        {"EUC-KR", "한", "%C7%D1"},
+        {"windows-1251", "日", "%26%23%32%36%30%38%35%3B"},
+        {"no-such-charset", "é", "%C3%A9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PercentEncode(QString::fromUtf8(c.text), c.charset),
+                  QString::fromLatin1(c.encoded))
+            << c.charset;
+    }
+}
+
 TEST(HtmlEscapeTest, EscapesMarkupCharactersOnly) {
     EXPECT_EQ(HtmlEscape(QString::fromUtf8("a\"b & <c> 'd' é%")),
               QString::fromUtf8("a&quot;b &amp; &lt;c&gt; &#39;d&#39; é%"));

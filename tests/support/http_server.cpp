@@ -99,12 +99,18 @@ void LocalHttpServer::ReadFrom(QTcpSocket* socket) {
     request.body = buffer.mid(bodyStart, length);
     buffer.clear();
     requests_.append(request);
-    Answer(socket, "200 OK", responseBody_);
+    if (!answering_) return;
+    const auto page = pages_.constFind(request.target.split('?').first());
+    if (page != pages_.constEnd())
+        Answer(socket, "200 OK", page->first, page->second);
+    else
+        Answer(socket, responseStatus_, responseBody_, responseType_);
 }
 
-void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body) {
+void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                             const QByteArray& contentType) {
     QByteArray response = "HTTP/1.1 " + status + "\r\n";
-    response += "Content-Type: text/html; charset=utf-8\r\n";
+    if (!contentType.isEmpty()) response += "Content-Type: " + contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;

@@ -32,6 +32,18 @@ public:
     // http://127.0.0.1:<port>
     QUrl BaseUrl() const;
     void SetResponseBody(const QByteArray& html) { responseBody_ = html; }
+    // "200 OK" unless set.
+    void SetResponseStatus(const QByteArray& status) { responseStatus_ = status; }
+    // "text/html; charset=utf-8" unless set; empty leaves the header out.
+    void SetResponseContentType(const QByteArray& type) { responseType_ = type; }
+    // When false, requests are recorded but never answered (the connection stays open).
+    void SetAnswering(bool answering) { answering_ = answering; }
+    // Answers requests for `path` (the target without its query) with this body and type;
+    // other paths get the response body.
+    void SetPage(const QByteArray& path, const QByteArray& body,
+                 const QByteArray& contentType = "text/html; charset=utf-8") {
+        pages_.insert(path, {body, contentType});
+    }
     QList<Request> Requests() const { return requests_; }
     // Pumps the event loop until at least n requests arrived or the time is up.
     bool WaitForRequests(int n, int timeoutMs) const;
@@ -39,12 +51,17 @@ public:
 private:
     void Accept();
     void ReadFrom(QTcpSocket* socket);
-    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
+    void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                const QByteArray& contentType = "text/html; charset=utf-8");
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<Request> requests_;
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> pages_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
+    QByteArray responseStatus_ = "200 OK";
+    QByteArray responseType_ = "text/html; charset=utf-8";
+    bool answering_ = true;
 };
 
 }  // namespace kvtest

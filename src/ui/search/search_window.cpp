@@ -6,6 +6,7 @@
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "store/property_bag.h"
 #include "ui/search/command_button_ex.h"
 #include "ui/search/search.h"
 #include "ui/search/search_grip.h"
@@ -259,8 +260,9 @@ void frmSearch::OnDoSearch(const QString& keywords, const QString& engineKey) {
     // An engine removed behind the list's back is not searched with another row's template.
     if (!engine || keywords.isEmpty()) return;
     QString error;
+    const QString charset = DecodeFormData(engine->fields.data2).GetData(kCharsetKey);
     if (!services_.dispatcher.DispatchSearch(engine->fields.data1, keywords,
-                                             engine->fields.postMethod, &error) &&
+                                             engine->fields.postMethod, &error, charset) &&
         services_.searchFailed) {
         services_.searchFailed(error);
     }

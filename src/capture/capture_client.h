@@ -1,0 +1,42 @@
+#pragma once
+
+#include "capture/capture_protocol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLocalSocket;
+
+namespace kv {
+
+class frmWebBrowser;
+
+namespace capture {
+class CaptureChannel;
+}
+
+// The capture process's side of the connection: connects to the tray program, presents the
+// token it was given, and drives the window with the tray program's requests. When the window
+// closes or the tray program goes away, the process ends.
+class CaptureClient : public QObject {
+    Q_OBJECT
+public:
+    explicit CaptureClient(frmWebBrowser& window, QObject* parent = nullptr);
+
+    // Connects to the socket and token from the environment; false (logged) when it cannot.
+    bool Connect(const QString& socketPath, const QString& token);
+
+signals:
+    // The process should end, with this exit code.
+    void Finished(int exitCode);
+
+private:
+    void Receive(const capture::Message& message);
+
+    frmWebBrowser& window_;
+    QPointer<capture::CaptureChannel> channel_;
+    bool closing_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,43 @@
+#include "capture/capture_client.h"
+#include "capture/capture_protocol.h"
+#include "capture/frm_web_browser.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine, built without the sanitizer, frees some objects through a base of another
+// size; that is its own affair, not a fault of ours.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
+// The capture browser, started by the tray program when the user adds or edits a search.
+int main(int argc, char** argv) {
+    // The web engine's sandbox cannot run as root, and the engine refuses to start without it
+    // unless told so.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qInfo("korvalen-capture runs as root: the page sandbox is off");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvalen"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    kv::frmWebBrowser window;
+    kv::CaptureClient client(window);
+    QObject::connect(&client, &kv::CaptureClient::Finished, &app, [&window](int exitCode) {
+        window.SetExiting(true);
+        window.hide();
+        // Leaves the loop once the message that ended the window has gone out.
+        QTimer::singleShot(0, [exitCode] { QCoreApplication::exit(exitCode); });
+    });
+    if (!client.Connect(qEnvironmentVariable(kv::capture::kSocketVariable),
+                        qEnvironmentVariable(kv::capture::kTokenVariable)))
+        return 2;
+    return app.exec();
+}

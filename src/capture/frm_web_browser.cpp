@@ -1,0 +1,673 @@
+#include "capture/frm_web_browser.h"
+
+#include "capture/capture_bridge.h"
+#include "capture/capture_log.h"
+#include "capture/capture_page.h"
+#include "capture/search_template.h"
+#include "platform/paths.h"
+#include "store/property_bag.h"
+#include "ui/dialogs/frm_tutorial.h"
+#include "ui/widgets/app_images.h"
+#include "ui/widgets/link.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+// The resources of a static library are registered by hand, outside any namespace.
+static void LoadCaptureResources() {
+    Q_INIT_RESOURCE(capture_scripts);
+}
+
+namespace kv {
+namespace {
+
+// A capture that has not stored its engine by then is given up.
+constexpr int kCaptureTimeoutMs = 10000;
+constexpr int kMinimumWidth = 550;
+constexpr int kMinimumHeight = 400;
+
+const QString kErrorTitle = QStringLiteral("Korvalen - Error");
+const QString kCaptureError = QStringLiteral("This page doesn't support valid search engine.");
+const QUrl kStartPage(QStringLiteral("qrc:/korvalen/capture/start.html"));
+const QUrl kBlank(QStringLiteral("about:blank"));
+
+QString ReadResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcCapture) << "cannot read" << path << file.errorString();
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QUrl ConfiguredPage(const char* key) {
+    const QSettings config(UserConfigFile(), QSettings::IniFormat);
+    const QString text = config.value(QLatin1String(key)).toString().trimmed();
+    return text.isEmpty() ? kStartPage : frmWebBrowser::AddressFromText(text);
+}
+
+bool IsScriptAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"javascript" || scheme == u"vbscript";
+}
+
+// The field records of a bag, as the capture script reads them.
+QJsonArray RecordsOf(const cData& bag) {
+    QJsonArray records;
+    const int count = bag.GetData(QStringLiteral("Count"), QStringLiteral("0")).toInt();
+    for (int i = 1; i <= count; ++i) {
+        QJsonArray parts;
+        for (const QString& part : bag.GetData(QString::number(i)).split(QChar(u'\0')))
+            parts.append(part);
+        records.append(parts);
+    }
+    return records;
+}
+
+}  // namespace
+
+frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
+    LoadCaptureResources();
+    setObjectName(QStringLiteral("frmWebBrowser"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(760, 560);
+    messageBox_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    BuildControls();
+
+    captureTimer_ = new QTimer(this);
+    captureTimer_->setSingleShot(true);
+    connect(captureTimer_, &QTimer::timeout, this, [this] {
+        qCWarning(lcCapture) << "the capture did not finish in time";
+        Fail(QMessageBox::Warning,
+             QStringLiteral("The page did not send its search form within 10 seconds. "
+                            "Nothing was stored."));
+    });
+
+    skipBlankPage_ = true;
+    webBrowser_->setUrl(kBlank);
+}
+
+frmWebBrowser::~frmWebBrowser() {
+    if (captureMode_ == kCapturing) QApplication::restoreOverrideCursor();
+    // The page goes before the profile it uses and the view that shows it.
+    webBrowser_->setPage(nullptr);
+    delete page_;
+}
+
+void frmWebBrowser::BuildControls() {
+    fraName_ = new QGroupBox(QStringLiteral("Search"), this);
+    auto* lblName = new QLabel(QStringLiteral("&Name:"), fraName_);
+    txtName_ = new QLineEdit(fraName_);
+    txtName_->setObjectName(QStringLiteral("txtName"));
+    lblName->setBuddy(txtName_);
+    auto* nameRow = new QHBoxLayout(fraName_);
+    nameRow->addWidget(lblName);
+    nameRow->addWidget(txtName_, 1);
+
+    fraIcon_ = new QGroupBox(QStringLiteral("Icon"), this);
+    imgIcon_ = new QLabel(fraIcon_);
+    imgIcon_->setFixedSize(16, 16);
+    cmdWebIcon_ = new QPushButton(QStringLiteral("&Web icon"), fraIcon_);
+    cmdBrowse_ = new QPushButton(QStringLiteral("&Select icon..."), fraIcon_);
+    cmdClear_ = new QPushButton(QStringLiteral("&Clear icon"), fraIcon_);
+    cmdWebIcon_->setEnabled(false);
+    cmdClear_->setEnabled(false);
+    auto* iconRow = new QHBoxLayout(fraIcon_);
+    iconRow->addWidget(imgIcon_);
+    iconRow->addWidget(cmdWebIcon_);
+    iconRow->addWidget(cmdBrowse_);
+    iconRow->addWidget(cmdClear_);
+    fraIcon_->adjustSize();
+
+    fraWebBrowser_ = new QGroupBox(QStringLiteral("WebBrowser"), this);
+    coolBar_ = new QWidget(fraWebBrowser_);
+    toolbar_ = new QToolBar(coolBar_);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QStyle* style = this->style();
+    auto addButton = [this, style](const QString& caption, QStyle::StandardPixmap pixmap,
+                                   auto handler) {
+        QAction* action = toolbar_->addAction(style->standardIcon(pixmap), caption);
+        action->setObjectName(caption.toLower());
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    addButton(QStringLiteral("Back"), QStyle::SP_ArrowBack,
+              [this] { webBrowser_->triggerPageAction(QWebEnginePage::Back); });
+    addButton(QStringLiteral("Forward"), QStyle::SP_ArrowForward,
+              [this] { webBrowser_->triggerPageAction(QWebEnginePage::Forward); });
+    addButton(QStringLiteral("Stop"), QStyle::SP_BrowserStop,
+              [this] { webBrowser_->triggerPageAction(QWebEnginePage::Stop); });
+    addButton(QStringLiteral("Refresh"), QStyle::SP_BrowserReload, [this] { Refresh(); });
+    addButton(QStringLiteral("Home"), QStyle::SP_DirHomeIcon, [this] { Navigate(HomePage()); });
+    toolbar_->addSeparator();
+    addButton(QStringLiteral("Search"), QStyle::SP_FileDialogContentsView,
+              [this] { Navigate(SearchPage()); });
+    addButton(QStringLiteral("Help"), QStyle::SP_DialogHelpButton, [this] { Help(); });
+
+    pctURL_ = new QWidget(coolBar_);
+    auto* lblAddress = new QLabel(QStringLiteral("Address:"), pctURL_);
+    cmbURL_ = new QComboBox(pctURL_);
+    cmbURL_->setObjectName(QStringLiteral("cmbURL"));
+    cmbURL_->setEditable(true);
+    cmbURL_->setInsertPolicy(QComboBox::NoInsert);
+    cmdGo_ = new QPushButton(QStringLiteral("&Go"), pctURL_);
+    auto* addressRow = new QHBoxLayout(pctURL_);
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    addressRow->addWidget(lblAddress);
+    addressRow->addWidget(cmbURL_, 1);
+    addressRow->addSpacing(4);
+    addressRow->addWidget(cmdGo_);
+    auto* coolLayout = new QVBoxLayout(coolBar_);
+    coolLayout->setContentsMargins(0, 0, 0, 0);
+    coolLayout->addWidget(toolbar_);
+    coolLayout->addWidget(pctURL_);
+    connect(cmbURL_->lineEdit(), &QLineEdit::returnPressed, this, &frmWebBrowser::GoToTypedAddress);
+    connect(cmbURL_, &QComboBox::activated, this, [this](int index) {
+        cmbURL_->setEditText(cmbURL_->itemText(index));
+        GoToTypedAddress();
+    });
+    connect(cmdGo_, &QPushButton::clicked, this, &frmWebBrowser::GoToTypedAddress);
+
+    webBrowser_ = new QWebEngineView(fraWebBrowser_);
+    page_ = new CapturePage(webBrowser_);
+    // Only the capture script's world has the channel: page scripts cannot reach the window.
+    bridge_ = new CaptureBridge(this);
+    channel_ = new QWebChannel(this);
+    channel_->registerObject(QStringLiteral("bridge"), bridge_);
+    page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("korvalen-capture"));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                         QLatin1Char('\n') +
+                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
+    page_->scripts().insert(script);
+    webBrowser_->setPage(page_);
+    connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
+        if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
+    });
+    connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
+    connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
+    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString& url) { statusText_->setText(url.trimmed()); });
+    connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        pgbStatus_->setVisible(progress > 0 && progress < 100);
+        pgbStatus_->setValue(qMax(progress, 1));
+    });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcCapture) << "the page's renderer ended:" << status << exitCode;
+                cmdOk_->setEnabled(false);
+                if (captureMode_ == kCapturing) {
+                    Fail(QMessageBox::Warning,
+                         QStringLiteral("The page stopped working before it sent its search "
+                                        "form. Nothing was stored."));
+                } else {
+                    statusText_->setText(QStringLiteral("The page stopped working."));
+                }
+            });
+
+    statusBar_ = new QStatusBar(this);
+    statusText_ = new QLabel(statusBar_);
+    statusText_->setObjectName(QStringLiteral("Status"));
+    pgbStatus_ = new QProgressBar(statusBar_);
+    pgbStatus_->setRange(0, 100);
+    pgbStatus_->setValue(1);
+    pgbStatus_->setTextVisible(false);
+    pgbStatus_->setMaximumWidth(160);
+    pgbStatus_->hide();
+    statusBar_->addWidget(statusText_, 1);
+    statusBar_->addPermanentWidget(pgbStatus_);
+
+    lnkReport_ = new Link(this);
+    lnkReport_->SetCaption(QStringLiteral("Report incompatible website"));
+    lnkReport_->setEnabled(false);
+    connect(lnkReport_, &Link::GoToURL, this, [this](QString&, bool& cancel) {
+        cancel = true;
+        if (reporter_) reporter_(page_->url().toString());
+    });
+
+    cmdOk_ = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOk_->setDefault(true);
+    cmdOk_->setEnabled(false);
+    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    connect(cmdOk_, &QPushButton::clicked, this, &frmWebBrowser::Capture);
+    connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+
+    for (QWidget* box :
+         {static_cast<QWidget*>(txtName_), static_cast<QWidget*>(cmbURL_->lineEdit())})
+        box->installEventFilter(this);
+}
+
+void frmWebBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
+}
+
+void frmWebBrowser::LayoutControls() {
+    if (isMinimized()) return;
+    const int w = width();
+    const int h = height();
+    const int statusHeight = statusBar_->sizeHint().height();
+    const int iconWidth = fraIcon_->sizeHint().width();
+    const int nameHeight = 57;
+    fraName_->setGeometry(8, 8, w - 24 - iconWidth, nameHeight);
+    fraIcon_->setGeometry(fraName_->x() + fraName_->width() + 8, 8, iconWidth, nameHeight);
+    const int browserTop = 73;
+    const int browserHeight = h - 131 - statusHeight + 22;
+    fraWebBrowser_->setGeometry(8, browserTop, w - 16, browserHeight);
+    const int coolHeight = coolBar_->sizeHint().height();
+    coolBar_->setGeometry(8, 16, fraWebBrowser_->width() - 16, coolHeight);
+    webBrowser_->setGeometry(8, 16 + coolHeight + 8, coolBar_->width(),
+                             fraWebBrowser_->height() - coolHeight - 32);
+    const int buttonsTop = browserTop + browserHeight + 8;
+    const QSize button = cmdCancel_->sizeHint().expandedTo(QSize(75, 25));
+    cmdCancel_->setGeometry(w - 8 - button.width(), buttonsTop, button.width(), button.height());
+    cmdOk_->setGeometry(cmdCancel_->x() - 8 - button.width(), buttonsTop, button.width(),
+                        button.height());
+    lnkReport_->move(8, browserTop + browserHeight + 16);
+    statusBar_->setGeometry(0, h - statusHeight, w, statusHeight);
+}
+
+QUrl frmWebBrowser::HomePage() {
+    return ConfiguredPage("CaptureBrowser/HomePage");
+}
+
+QUrl frmWebBrowser::SearchPage() {
+    return ConfiguredPage("CaptureBrowser/SearchPage");
+}
+
+QUrl frmWebBrowser::AddressFromText(const QString& text) {
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return {};
+    static const QStringList kKeptSchemes = {QStringLiteral("about:"), QStringLiteral("qrc:"),
+                                             QStringLiteral("file:"), QStringLiteral("data:")};
+    for (const QString& scheme : kKeptSchemes)
+        if (typed.startsWith(scheme, Qt::CaseInsensitive)) return QUrl(typed);
+    if (typed.contains(QLatin1String("://"))) return QUrl::fromUserInput(typed);
+    // A bare host is meant as the site on the secure web.
+    return QUrl::fromUserInput(QStringLiteral("https://") + typed);
+}
+
+void frmWebBrowser::AddEngine() {
+    ClearMe();
+    addMode_ = true;
+    engineId_ = 0;
+    savedData2_.clear();
+    setWindowTitle(QStringLiteral("Add Search"));
+    setWindowIcon(AppImage(kImgAddSearch));
+    txtName_->setText(QStringLiteral("My new search engine"));
+    captureMode_ = kBrowsing;
+    ShowWindow();
+    Navigate(HomePage());
+}
+
+void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2,
+                               const QString& icon) {
+    ClearMe();
+    setWindowTitle(QStringLiteral("Edit Search"));
+    setWindowIcon(AppImage(kImgEditSearch));
+    addMode_ = false;
+    engineId_ = id;
+    savedData2_ = data2;
+    txtName_->setText(name);
+    captureMode_ = kBrowsing;
+    iconBlob_ = icon;
+    cmdClear_->setEnabled(!icon.isEmpty());
+    ShowWindow();
+    const QString address = DecodeFormData(data2).GetData(QStringLiteral("URL"));
+    // An engine without a page of its own (a default one) opens the start page.
+    Navigate(address.isEmpty() ? HomePage() : QUrl(address));
+}
+
+void frmWebBrowser::ShowWindow() {
+    if (!placed_) {
+        placed_ = true;
+        // Centred on the screen the first time it shows; after that where the user left it.
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmWebBrowser::ClearMe() {
+    page_->triggerAction(QWebEnginePage::Stop);
+    pgbStatus_->setValue(1);
+    pgbStatus_->hide();
+    iconBlob_.clear();
+    cmdOk_->setEnabled(false);
+    cmdWebIcon_->setEnabled(false);
+    cmdClear_->setEnabled(false);
+    imgIcon_->clear();
+    lnkReport_->setEnabled(false);
+    skipBlankPage_ = true;
+    cmbURL_->setEditText(QString());
+    statusText_->clear();
+    page_->setUrl(kBlank);
+    captureMode_ = kBrowsing;
+}
+
+void frmWebBrowser::ShowStatus(const QString& text) {
+    statusText_->setText(text.trimmed());
+}
+
+void frmWebBrowser::Navigate(const QUrl& address) {
+    if (!address.isValid()) return;
+    skipBlankPage_ = false;
+    page_->setUrl(address);
+}
+
+void frmWebBrowser::GoToTypedAddress() {
+    cmbURL_->lineEdit()->selectAll();
+    // Enter on a listed address reaches here twice, as the box's activation and as Enter:
+    // both asks, made in one event, give one navigation.
+    if (goPending_) return;
+    goPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        goPending_ = false;
+        Navigate(AddressFromText(cmbURL_->currentText()));
+    });
+}
+
+void frmWebBrowser::Refresh() {
+    page_->triggerAction(QWebEnginePage::Stop);
+    cmbURL_->setEditText(page_->url().toString());
+    GoToTypedAddress();
+}
+
+void frmWebBrowser::Help() {
+    if (!tutorial_) tutorial_ = new frmTutorial({}, this);
+    tutorial_->ShowMe(2);
+}
+
+void frmWebBrowser::SetCaption(bool loading) {
+    QString caption = addMode_ ? QStringLiteral("Add Search") : QStringLiteral("Edit Search");
+    if (loading) caption += QStringLiteral(" (Loading...)");
+    setWindowTitle(caption);
+}
+
+void frmWebBrowser::LoadStarted() {
+    if (captureMode_ == kCapturing) return;
+    ++pageSerial_;
+    // The page is going away, and with it the chosen field and the report's subject.
+    cmdOk_->setEnabled(false);
+    cmdWebIcon_->setEnabled(false);
+    lnkReport_->setEnabled(false);
+    if (skipBlankPage_ && page_->requestedUrl() == kBlank) return;
+    SetCaption(true);
+}
+
+void frmWebBrowser::UrlChanged(const QUrl& url) {
+    if (url == kBlank || url.isEmpty()) return;
+    const QString address = url.toString();
+    if (cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        cmbURL_->addItem(address);
+    cmbURL_->setEditText(address);
+}
+
+void frmWebBrowser::LoadFinished(bool ok) {
+    pgbStatus_->setValue(1);
+    pgbStatus_->hide();
+    if (captureMode_ == kCapturing) return;
+    if (page_->url() == kBlank) {
+        skipBlankPage_ = false;
+        return;
+    }
+    if (!ok) qCInfo(lcCapture) << "the page did not load:" << page_->url();
+    if (addMode_) txtName_->setText(NameFromURL(page_->url().toString()));
+    if (!addMode_) RestoreFormState();
+    QUrl icon = page_->iconUrl();
+    if (!icon.isValid() && page_->url().scheme().startsWith(QLatin1String("http")))
+        icon = page_->url().resolved(QUrl(QStringLiteral("/favicon.ico")));
+    emit WebIconAddress(icon);
+    lnkReport_->setEnabled(true);
+    SetCaption(false);
+}
+
+void frmWebBrowser::RestoreFormState() {
+    const cData bag = DecodeFormData(savedData2_);
+    const QJsonArray arguments{bag.GetData(QStringLiteral("FormName")),
+                               bag.GetData(QStringLiteral("InputName")), RecordsOf(bag)};
+    const QString call =
+        QStringLiteral("window.kvCapture && kvCapture.restore.apply(null, %1)")
+            .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
+    // The chosen field also tells the window through the channel, which a page may not have
+    // set up yet when it completes.
+    QPointer<frmWebBrowser> self(this);
+    const int page = pageSerial_;
+    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld,
+                         [self, page](const QVariant& chosen) {
+                             if (self && chosen.toBool() && self->captureMode_ == kBrowsing &&
+                                 self->pageSerial_ == page)
+                                 self->cmdOk_->setEnabled(true);
+                         });
+}
+
+void frmWebBrowser::Freeze(bool frozen) {
+    for (QWidget* control : {static_cast<QWidget*>(webBrowser_), static_cast<QWidget*>(txtName_),
+                             static_cast<QWidget*>(cmdWebIcon_), static_cast<QWidget*>(cmdBrowse_),
+                             static_cast<QWidget*>(cmdClear_), static_cast<QWidget*>(imgIcon_),
+                             static_cast<QWidget*>(cmbURL_), static_cast<QWidget*>(cmdGo_),
+                             static_cast<QWidget*>(cmdOk_), static_cast<QWidget*>(cmdCancel_),
+                             static_cast<QWidget*>(lnkReport_), static_cast<QWidget*>(toolbar_)})
+        control->setVisible(!frozen);
+    setEnabled(!frozen);
+    if (frozen)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmWebBrowser::Capture() {
+    if (captureMode_ != kBrowsing || !cmdOk_->isEnabled()) return;
+    Freeze(true);
+    captureMode_ = kCapturing;
+    interceptedUrl_.reset();
+    begun_ = false;
+    finishing_ = false;
+    page_->SetInterceptor([this](const QUrl& url) { Intercepted(url); });
+    captureTimer_->start(kCaptureTimeoutMs);
+    const QString call = QStringLiteral("window.kvCapture ? kvCapture.begin('%1') : null")
+                             .arg(QLatin1String(kCaptureMarker));
+    QPointer<frmWebBrowser> self(this);
+    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [self](const QVariant& answer) {
+        if (self) self->BeginAnswered(answer);
+    });
+}
+
+void frmWebBrowser::BeginAnswered(const QVariant& answer) {
+    if (captureMode_ != kCapturing || begun_) return;
+    const QVariantMap result = answer.toMap();
+    if (!result.value(QStringLiteral("ok")).toBool()) {
+        qCInfo(lcCapture) << "the chosen field's form cannot be sent:"
+                          << result.value(QStringLiteral("error")).toString()
+                          << result.value(QStringLiteral("message")).toString();
+        Fail(QMessageBox::Warning, kCaptureError);
+        return;
+    }
+    begun_ = true;
+    TryFinish();
+}
+
+void frmWebBrowser::Intercepted(const QUrl& url) {
+    if (captureMode_ != kCapturing || finishing_) return;
+    // A script address is no request to the site; what its script sends is.
+    if (IsScriptAddress(url)) return;
+    interceptedUrl_ = url;
+    TryFinish();
+}
+
+void frmWebBrowser::TryFinish() {
+    if (!begun_ || !interceptedUrl_ || finishing_) return;
+    finishing_ = true;
+    page_->triggerAction(QWebEnginePage::Stop);
+    QPointer<frmWebBrowser> self(this);
+    page_->runJavaScript(QStringLiteral("kvCapture.finish()"), QWebEngineScript::ApplicationWorld,
+                         [self](const QVariant& answer) {
+                             if (self) self->FinishAnswered(answer);
+                         });
+}
+
+void frmWebBrowser::FinishAnswered(const QVariant& answer) {
+    if (captureMode_ != kCapturing || !finishing_ || awaitingStore_) return;
+    const QVariantMap result = answer.toMap();
+    if (result.contains(QStringLiteral("error")) || result.isEmpty()) {
+        Fail(QMessageBox::Warning, kCaptureError);
+        return;
+    }
+    const QString charset = result.value(QStringLiteral("charset")).toString();
+    FormEntries entries;
+    for (const QVariant& entry : result.value(QStringLiteral("entries")).toList()) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() == 2) entries.append({pair.at(0).toString(), pair.at(1).toString()});
+    }
+    const bool post = result.value(QStringLiteral("method")).toString() == u"post";
+    const QByteArray body = post ? FormUrlEncode(entries, charset) : QByteArray();
+
+    cData bag;
+    for (const QVariant& record : result.value(QStringLiteral("records")).toList()) {
+        const QVariantList parts = record.toList();
+        if (parts.size() != 4) continue;
+        AddFieldRecord(bag, parts.at(0).toString(), parts.at(1).toString(), parts.at(2).toString(),
+                       parts.at(3).toString());
+    }
+    bag.SetData(QStringLiteral("FormName"), result.value(QStringLiteral("formName")).toString());
+    bag.SetData(QStringLiteral("InputName"), result.value(QStringLiteral("inputName")).toString());
+    bag.SetData(QStringLiteral("URL"), result.value(QStringLiteral("url")).toString());
+    bag.SetData(QLatin1String(kCharsetKey), charset);
+
+    const QString submitted = QString::fromUtf8(interceptedUrl_->toEncoded());
+    capture::Message save{.type = capture::MessageType::Save, .id = addMode_ ? 0 : engineId_};
+    save.name = txtName_->text();
+    save.post = !body.isEmpty();
+    save.data1 = save.post
+                     ? PostTemplate({.title = result.value(QStringLiteral("title")).toString(),
+                                     .name = result.value(QStringLiteral("formName")).toString(),
+                                     .action = submitted,
+                                     .method = QStringLiteral("post"),
+                                     .enctype = result.value(QStringLiteral("enctype")).toString(),
+                                     .charset = charset},
+                                    body)
+                     : GetTemplate(submitted);
+    save.data2 = EncodeFormData(bag);
+    save.icon = iconBlob_;
+    awaitingStore_ = true;
+    if (!storer_ || !storer_(save)) {
+        awaitingStore_ = false;
+        Fail(QMessageBox::Critical, QStringLiteral("The search could not be stored: the "
+                                                   "Korvalen tray program cannot be reached."));
+    }
+}
+
+void frmWebBrowser::Stored(bool ok, const QString& error) {
+    if (!awaitingStore_) return;
+    awaitingStore_ = false;
+    if (!ok) {
+        Fail(QMessageBox::Critical, QStringLiteral("The search could not be stored: ") + error);
+        return;
+    }
+    EndCapture();
+    emit CaptureFinished(true);
+    close();
+}
+
+void frmWebBrowser::Fail(QMessageBox::Icon icon, const QString& text) {
+    awaitingStore_ = false;
+    EndCapture();
+    // The field stays chosen on the same page: the user may try again, unless the page has
+    // moved on by the time the answer comes.
+    QPointer<frmWebBrowser> self(this);
+    const int page = pageSerial_;
+    page_->runJavaScript(
+        QStringLiteral("window.kvCapture ? kvCapture.hasChosen() : false"),
+        QWebEngineScript::ApplicationWorld, [self, page](const QVariant& chosen) {
+            if (self && self->captureMode_ == kBrowsing && self->pageSerial_ == page)
+                self->cmdOk_->setEnabled(chosen.toBool());
+        });
+    messageBox_(icon, kErrorTitle, text);
+    emit CaptureFinished(false);
+}
+
+void frmWebBrowser::EndCapture() {
+    if (captureMode_ != kCapturing) return;
+    captureTimer_->stop();
+    page_->SetInterceptor({});
+    captureMode_ = kBrowsing;
+    begun_ = false;
+    finishing_ = false;
+    interceptedUrl_.reset();
+    Freeze(false);
+}
+
+void frmWebBrowser::closeEvent(QCloseEvent* event) {
+    if (captureMode_ == kCapturing) {
+        // The window is disabled while it captures; a close now comes from the desktop.
+        event->ignore();
+        return;
+    }
+    ClearMe();
+    if (exiting_) {
+        event->accept();
+    } else {
+        event->ignore();
+        hide();
+    }
+    emit Closed();
+}
+
+void frmWebBrowser::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        page_->triggerAction(QWebEnginePage::Stop);
+        return;
+    }
+    if (event->key() == Qt::Key_F5) {
+        Refresh();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool frmWebBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kv

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "capture/capture_protocol.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QWebChannel;
+class QWebEngineView;
+
+namespace kv {
+
+class CaptureBridge;
+class CapturePage;
+class Link;
+class frmTutorial;
+
+// The capture browser: the user opens a site, clicks its search field and presses OK; the
+// window lets the page submit its form once with a marker in that field, stops the request
+// before it leaves, and turns it into an engine that the tray program stores.
+class frmWebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    enum CaptureModes { kBrowsing = 0, kCapturing = 1 };
+    using MessageBoxSink =
+        std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+    // Hands a captured engine to the store; the answer comes back through Stored().
+    using Storer = std::function<bool(const capture::Message& save)>;
+
+    explicit frmWebBrowser(QWidget* parent = nullptr);
+    ~frmWebBrowser() override;
+
+    void AddEngine();
+    // Opens the page the engine was captured on and puts its recorded form state back.
+    void EditEngine(int id, const QString& name, const QString& data2, const QString& icon);
+    void ClearMe();
+    // Text for the status bar, from the tray program.
+    void ShowStatus(const QString& text);
+    // The store's answer to the engine handed to the Storer.
+    void Stored(bool ok, const QString& error);
+
+    void SetStorer(Storer storer) { storer_ = std::move(storer); }
+    void SetReporter(std::function<void(const QString& address)> reporter) {
+        reporter_ = std::move(reporter);
+    }
+    void SetMessageBox(MessageBoxSink sink) { messageBox_ = std::move(sink); }
+    // The window closes for good (the process is ending) instead of hiding.
+    void SetExiting(bool exiting) { exiting_ = exiting; }
+
+    // The icon blob stored with the engine; empty gives the default engine picture.
+    QString IconBlob() const { return iconBlob_; }
+    void SetIconBlob(const QString& blob) { iconBlob_ = blob; }
+
+    int CaptureMode() const { return captureMode_; }
+    bool AddMode() const { return addMode_; }
+    int EngineID() const { return engineId_; }
+    QWebEngineView* WebBrowser() const { return webBrowser_; }
+    CapturePage* Page() const { return page_; }
+    QLineEdit* txtName() const { return txtName_; }
+    QComboBox* cmbURL() const { return cmbURL_; }
+    QPushButton* cmdOk() const { return cmdOk_; }
+    QPushButton* cmdCancel() const { return cmdCancel_; }
+    QStatusBar* StatusBar() const { return statusBar_; }
+    Link* lnkReport() const { return lnkReport_; }
+
+    // The page the home and search buttons open, from the per-user config, or the built-in
+    // start page.
+    static QUrl HomePage();
+    static QUrl SearchPage();
+    // An address as a user means it: "example.com" is https://example.com.
+    static QUrl AddressFromText(const QString& text);
+
+signals:
+    // After every completed page: the address of its icon (link rel icon, else /favicon.ico).
+    void WebIconAddress(const QUrl& address);
+    // The window was cleared and hidden (Cancel, the close box, or a stored engine).
+    void Closed();
+    void CaptureFinished(bool stored);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void ShowWindow();
+    void LayoutControls();
+    void Navigate(const QUrl& address);
+    void GoToTypedAddress();
+    void Refresh();
+    void Help();
+    void LoadStarted();
+    void LoadFinished(bool ok);
+    void UrlChanged(const QUrl& url);
+    void SetCaption(bool loading);
+    void RestoreFormState();
+
+    // The capture, in its steps.
+    void Capture();
+    void BeginAnswered(const QVariant& answer);
+    void Intercepted(const QUrl& url);
+    void TryFinish();
+    void FinishAnswered(const QVariant& answer);
+    void Fail(QMessageBox::Icon icon, const QString& text);
+    void Freeze(bool frozen);
+    void EndCapture();
+
+    QGroupBox* fraName_ = nullptr;
+    QLineEdit* txtName_ = nullptr;
+    QGroupBox* fraIcon_ = nullptr;
+    QLabel* imgIcon_ = nullptr;
+    QPushButton* cmdWebIcon_ = nullptr;
+    QPushButton* cmdBrowse_ = nullptr;
+    QPushButton* cmdClear_ = nullptr;
+    QGroupBox* fraWebBrowser_ = nullptr;
+    QWidget* coolBar_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QWidget* pctURL_ = nullptr;
+    QComboBox* cmbURL_ = nullptr;
+    QPushButton* cmdGo_ = nullptr;
+    QWebEngineView* webBrowser_ = nullptr;
+    CapturePage* page_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    CaptureBridge* bridge_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QProgressBar* pgbStatus_ = nullptr;
+    Link* lnkReport_ = nullptr;
+    QPushButton* cmdOk_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QTimer* captureTimer_ = nullptr;
+    QPointer<frmTutorial> tutorial_;
+
+    Storer storer_;
+    std::function<void(const QString&)> reporter_;
+    MessageBoxSink messageBox_;
+    bool exiting_ = false;
+    bool placed_ = false;
+
+    int captureMode_ = kBrowsing;
+    bool addMode_ = true;
+    int engineId_ = 0;
+    QString iconBlob_;
+    QString savedData2_;
+    bool skipBlankPage_ = true;
+    bool goPending_ = false;
+    // Counts the pages begun, so an answer about one page is not applied to the next.
+    int pageSerial_ = 0;
+
+    // The capture under way.
+    std::optional<QUrl> interceptedUrl_;
+    bool begun_ = false;
+    bool finishing_ = false;
+    bool awaitingStore_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,449 @@
+#include "capture/capture_page.h"
+#include "capture/capture_protocol.h"
+#include "capture/frm_web_browser.h"
+#include "capture/search_template.h"
+#include "search/search_dispatch.h"
+#include "store/property_bag.h"
+#include "support/http_server.h"
+#include "support/temp_home.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace kv {
+namespace {
+
+const char kChromium[] = "/usr/bin/chromium";
+constexpr int kWaitMs = 30000;
+
+QString HostRules(int port) {
+    return QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(port);
+}
+
+// One server for the whole binary: the web engine reads its host rules once, when it starts,
+// and they name the server's port. Every host name reaches it.
+kvtest::LocalHttpServer& Server() {
+    static kvtest::LocalHttpServer* server = [] {
+        auto* s = new kvtest::LocalHttpServer;
+        // The engine splits its flags at blanks unless they are quoted.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                QStringLiteral("--host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
+                    .arg(s->BaseUrl().port())
+                    .toUtf8());
+        return s;
+    }();
+    return *server;
+}
+
+QString Site(const char* path) {
+    Server();
+    return QStringLiteral("http://www.my-site.example") + QLatin1String(path);
+}
+
+QVariant RunJs(QWebEnginePage* page, const QString& code) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(code, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs)) << code.toStdString();
+    return result;
+}
+
+QList<QByteArray> Targets() {
+    QList<QByteArray> targets;
+    for (const auto& request : Server().Requests()) targets.append(request.target);
+    return targets;
+}
+
+const QString kYellow = QStringLiteral("rgb(255, 255, 0)");
+const QString kRed = QStringLiteral("rgb(255, 0, 0)");
+const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
+
+// The capture browser as the user drives it: typed addresses, the real mouse on the page.
+class CaptureBrowserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Server().IsListening());
+        window_ = std::make_unique<frmWebBrowser>();
+        window_->SetMessageBox([this](QMessageBox::Icon, const QString& title,
+                                      const QString& text) { boxes_.append(title + ": " + text); });
+        window_->SetStorer([this](const capture::Message& save) {
+            saves_.append(save);
+            // The tray program answers later, through the event loop.
+            QTimer::singleShot(0, window_.get(),
+                               [this] { window_->Stored(storeOk_, "disk full"); });
+            return true;
+        });
+        window_->resize(900, 700);
+    }
+
+    QWebEnginePage* Page() { return window_->WebBrowser()->page(); }
+
+    // Types the address and presses Enter; waits for the page with its fields.
+    void Open(const QString& address) {
+        QLineEdit* box = window_->cmbURL()->lineEdit();
+        box->clear();
+        QTest::keyClicks(box, address);
+        QSignalSpy loaded(Page(), &QWebEnginePage::loadFinished);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return loaded.count() > 0 && Page()->url().toString() == address &&
+                       !window_->windowTitle().contains("Loading");
+            },
+            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return RunJs(Page(), "document.readyState").toString() == "complete"; },
+            kWaitMs));
+    }
+
+    QPoint CentreOf(const QString& selector) {
+        const QVariantList rect =
+            RunJs(Page(), QStringLiteral("(() => { const r = document.querySelector('%1')"
+                                         ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                                         "r.y + r.height / 2]; })()")
+                              .arg(selector))
+                .toList();
+        return rect.size() == 2 ? QPoint(rect.at(0).toInt(), rect.at(1).toInt()) : QPoint();
+    }
+    QWidget* Surface() { return window_->WebBrowser()->focusProxy(); }
+    void MoveTo(const QString& selector) { QTest::mouseMove(Surface(), CentreOf(selector)); }
+    void Click(const QString& selector, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = CentreOf(selector);
+        QTest::mouseMove(Surface(), at);
+        QTest::mouseClick(Surface(), button, {}, at);
+    }
+    QString BorderColour(const QString& selector) {
+        return RunJs(Page(), QStringLiteral("getComputedStyle(document.querySelector('%1'))"
+                                            ".borderTopColor")
+                                 .arg(selector))
+            .toString();
+    }
+    bool WaitForBorder(const QString& selector, const QString& colour) {
+        return QTest::qWaitFor([&] { return BorderColour(selector) == colour; }, kWaitMs);
+    }
+
+    // Chooses the field and presses OK; waits until the capture has ended either way.
+    void CaptureWith(const QString& selector) {
+        // A view shown again after a capture may take a moment before it takes the mouse.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                Click(selector);
+                return QTest::qWaitFor([&] { return BorderColour(selector) == kRed; }, 2000);
+            },
+            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+        QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; }, kWaitMs));
+    }
+
+    std::unique_ptr<frmWebBrowser> window_;
+    QStringList boxes_;
+    QList<capture::Message> saves_;
+    bool storeOk_ = true;
+};
+
+const QByteArray kGetForm =
+    "<!DOCTYPE html><html><head><title>Find</title></head><body>"
+    "<form name=\"f\" action=\"/find\" method=\"get\">"
+    "<input type=\"hidden\" name=\"h1\" value=\"a b\">"
+    "<input type=\"text\" name=\"q\" id=\"q\" value=\"old\" style=\"border: 3px dotted green\">"
+    "<input type=\"text\" name=\"other\" id=\"other\" value=\"kept\" "
+    "style=\"border: 3px dotted green\">"
+    "<input type=\"text\" name=\"empty\" value=\"\">"
+    "<input type=\"password\" name=\"pw\" id=\"pw\" value=\"secret\">"
+    "<input type=\"hidden\" name=\"h2\" value=\"x&amp;y\">"
+    "<input type=\"checkbox\" name=\"c1\" checked>"
+    "<input type=\"checkbox\" name=\"c2\" value=\"v\">"
+    "<input type=\"radio\" name=\"r\" value=\"r1\">"
+    "<input type=\"radio\" name=\"r\" value=\"r2\" checked>"
+    "<select name=\"s0\"></select>"
+    "<select name=\"s1\" disabled><option value=\"a\">A<option value=\"b\" selected>B</select>"
+    "<textarea name=\"t0\"></textarea>"
+    "<textarea name=\"t1\" disabled>x</textarea>"
+    "<textarea id=\"ta\" name=\"t2\">line1\nline2</textarea>"
+    "<input type=\"submit\" name=\"go\" value=\"Go\">"
+    "</form>"
+    "<input type=\"text\" id=\"loose\" name=\"loose\">"
+    "</body></html>";
+
+TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
+    QSignalSpy loaded(Page(), &QWebEnginePage::loadFinished);
+    window_->AddEngine();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->txtName()->text(), "My new search engine");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !loaded.isEmpty() && loaded.last().at(0).toBool() &&
+                   Page()->url() == frmWebBrowser::HomePage() &&
+                   window_->windowTitle() == "Add Search";
+        },
+        kWaitMs));
+    EXPECT_TRUE(RunJs(Page(), "document.body.innerText").toString().contains("Type the address"))
+        << RunJs(Page(), "document.documentElement.outerHTML").toString().toStdString();
+    Server().SetPage("/get.html", kGetForm);
+    Open(Site("/get.html"));
+    EXPECT_EQ(window_->txtName()->text(), "My Site");
+    EXPECT_EQ(window_->windowTitle(), "Add Search");
+    EXPECT_EQ(window_->cmbURL()->currentText(), Site("/get.html"));
+    const int listed = window_->cmbURL()->count();
+    EXPECT_EQ(window_->cmbURL()->findText(Site("/get.html")), listed - 1);
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
+    // An address visited again keeps its one place in the history.
+    Open(Site("/get.html"));
+    EXPECT_EQ(window_->cmbURL()->count(), listed);
+}
+
+TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
+    Server().SetPage("/get.html", kGetForm);
+    window_->AddEngine();
+    Open(Site("/get.html"));
+    // The page's own scripts reach neither the capture script nor its channel to the window.
+    EXPECT_EQ(RunJs(Page(), "typeof qt + typeof kvCapture + typeof QWebChannel").toString(),
+              "undefinedundefinedundefined");
+    MoveTo("#q");
+    EXPECT_TRUE(WaitForBorder("#q", kYellow));
+    MoveTo("#other");
+    EXPECT_TRUE(WaitForBorder("#other", kYellow));
+    EXPECT_TRUE(WaitForBorder("#q", kOwn));
+    // Password fields and text areas are never offered.
+    MoveTo("#pw");
+    EXPECT_TRUE(WaitForBorder("#other", kOwn));
+    Click("#pw");
+    Click("#ta", Qt::RightButton);
+    Click("#q", Qt::RightButton);
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
+    Click("#q");
+    EXPECT_TRUE(WaitForBorder("#q", kRed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    MoveTo("#pw");
+    EXPECT_TRUE(WaitForBorder("#q", kRed));
+    // Another choice gives the first field its own border back.
+    Click("#other");
+    EXPECT_TRUE(WaitForBorder("#other", kRed));
+    EXPECT_TRUE(WaitForBorder("#q", kOwn));
+}
+
+TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
+    Server().SetPage("/get.html", kGetForm);
+    window_->AddEngine();
+    Open(Site("/get.html"));
+    CaptureWith("#q");
+    ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+    const capture::Message& save = saves_.first();
+    EXPECT_EQ(save.id, 0);
+    EXPECT_FALSE(save.post);
+    EXPECT_EQ(save.name, "My Site");
+    EXPECT_EQ(save.data1, Site("/find?h1=a+b&q=") + kQueryPlaceholder +
+                              "&other=kept&empty=&pw=secret&h2=x%26y&c1=on&r=r2&t0=&"
+                              "t2=line1%0D%0Aline2");
+    const cData bag = DecodeFormData(save.data2);
+    const QChar z(0);
+    const QStringList expected = {
+        "input" + QString(z) + "other" + z + "text" + z + "kept",
+        "input" + QString(z) + "pw" + z + "password" + z + "secret",
+        "input" + QString(z) + "c1" + z + "checkbox" + z + "on",
+        "input" + QString(z) + "r" + z + "radio" + z + "r2",
+        "select" + QString(z) + "s1" + z + z + "b",
+        "textarea" + QString(z) + "t0" + z + z,
+        "textarea" + QString(z) + "t2" + z + z + "line1\nline2",
+    };
+    EXPECT_EQ(bag.GetData("Count"), QString::number(expected.size()));
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(bag.GetData(QString::number(i + 1)), expected.at(i)) << i + 1;
+    EXPECT_EQ(bag.GetData("FormName"), "f");
+    EXPECT_EQ(bag.GetData("InputName"), "q");
+    EXPECT_EQ(bag.GetData("URL"), Site("/get.html"));
+    EXPECT_EQ(bag.GetData(kCharsetKey), "UTF-8");
+    // The site never saw the marker, and the window closed once the engine was stored.
+    for (const QByteArray& target : Targets()) EXPECT_FALSE(target.contains(kCaptureMarker));
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
+    Server().SetPage("/get.html", kGetForm);
+    Server().SetPage("/still.html",
+                     "<html><body><form action=\"javascript:void(0)\">"
+                     "<input type=\"text\" id=\"q\" name=\"q\"></form></body></html>");
+    window_->AddEngine();
+    Open(Site("/get.html"));
+    CaptureWith("#loose");
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_.takeFirst(),
+              "Korvalen - Error: This page doesn't support valid search engine.");
+    EXPECT_EQ(RunJs(Page(), "document.getElementById('loose').value").toString(), "");
+    EXPECT_TRUE(window_->cmdOk()->isEnabled());
+    EXPECT_TRUE(window_->WebBrowser()->isVisible());
+
+    // A store that refuses the engine is told, and the window stays.
+    storeOk_ = false;
+    CaptureWith("#q");
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_.takeFirst(), "Korvalen - Error: The search could not be stored: disk full");
+    EXPECT_TRUE(window_->isVisible());
+
+    // A renderer that dies while the page is asked to send its form.
+    Open(Site("/still.html"));
+    Click("#q");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
+    ASSERT_EQ(window_->CaptureMode(), frmWebBrowser::kCapturing);
+    ::kill(static_cast<pid_t>(Page()->renderProcessPid()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; },
+                                kWaitMs));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_.takeFirst().contains("The page stopped working"));
+    EXPECT_EQ(saves_.size(), 1);  // only the one the store refused
+}
+
+TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
+    // A script action that sends nothing, and one in a language this browser cannot run.
+    for (const char* action : {"javascript:void(0)", "vbscript:document.forms(0).submit()"}) {
+        SCOPED_TRACE(action);
+        boxes_.clear();
+        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + action +
+                                            "\"><input type=\"text\" id=\"q\" name=\"q\">"
+                                            "</form></body></html>");
+        window_->AddEngine();
+        Open(Site("/still.html"));
+        CaptureWith("#q");
+        EXPECT_TRUE(saves_.isEmpty());
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_TRUE(boxes_.first().contains("within 10 seconds")) << boxes_.first().toStdString();
+        EXPECT_TRUE(window_->isVisible());
+    }
+}
+
+TEST_F(CaptureBrowserTest, EditPutsTheRecordedStateBackAndChoosesTheField) {
+    Server().SetPage("/get.html", kGetForm);
+    window_->AddEngine();
+    Open(Site("/get.html"));
+    RunJs(Page(),
+          "document.querySelector('[name=r][value=r1]').checked = true;"
+          "document.getElementById('other').value = 'changed';");
+    CaptureWith("#q");
+    ASSERT_EQ(saves_.size(), 1);
+
+    window_->EditEngine(12, "Mine", saves_.first().data2, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    EXPECT_EQ(window_->windowTitle(), "Edit Search");
+    EXPECT_EQ(window_->txtName()->text(), "Mine");
+    EXPECT_TRUE(WaitForBorder("#q", kRed));
+    EXPECT_EQ(RunJs(Page(), "document.getElementById('other').value").toString(), "changed");
+    // Every radio of the group gets the recorded value; the last one stays checked.
+    EXPECT_EQ(RunJs(Page(),
+                    "[...document.querySelectorAll('[name=r]')].map(r => r.value + "
+                    "r.checked).join()")
+                  .toString(),
+              "r1false,r1true");
+    QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 2; }, kWaitMs));
+    EXPECT_EQ(saves_.at(1).id, 12);
+    EXPECT_EQ(saves_.at(1).name, "Mine");
+}
+
+// Submits `page` in a real browser and gives the body the server got for it.
+QByteArray BodyChromiumSends(const QString& pageFile, const QByteArray& path) {
+    const qsizetype before = Server().Requests().size();
+    QProcess chromium;
+    chromium.start(kChromium,
+                   {"--headless", "--no-sandbox", "--disable-gpu",
+                    "--user-data-dir=" + kvtest::TempHome::Current().Root() + "/chromium",
+                    HostRules(Server().BaseUrl().port()), "--virtual-time-budget=5000",
+                    "--dump-dom", pageFile});
+    // The server lives on this thread: the loop must run while the browser waits for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chromium.state() == QProcess::NotRunning; }, 60000));
+    for (const auto& request : Server().Requests().mid(before))
+        if (request.target.startsWith(path)) return request.body;
+    ADD_FAILURE() << "no request for " << path.constData();
+    return {};
+}
+
+TEST_F(CaptureBrowserTest, APostEngineSendsWhatTheSiteFormSends) {
+    if (!QFileInfo::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    const struct {
+        const char* charset;
+        QString words;
+    } cases[] = {
+        {"utf-8", QString::fromUtf8("a b+c&d%e=f\"g'h<i>j é")},
+        {"windows-1251", QString::fromUtf8("мир и+я")},
+        {"shift_jis", QString::fromUtf8("日本 語")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QByteArray path = QByteArray("/post-") + c.charset;
+        const QByteArray form =
+            "<form name=\"p\" action=\"" + path +
+            "?x=1&amp;y=2\" method=\"post\">"
+            "<input type=\"hidden\" name=\"sort\" value=\"date+desc\">"
+            "<input type=\"text\" id=\"q\" name=\"q\">"
+            "<input type=\"hidden\" name=\"a&amp;b\" value=\"%41 &lt;\"></form>";
+        Server().SetPage(path + ".html",
+                         "<html><head><title>Post</title></head><body>" + form + "</body></html>",
+                         "text/html; charset=" + QByteArray(c.charset));
+        window_ = nullptr;
+        SetUp();
+        window_->AddEngine();
+        Open(Site(path + ".html"));
+        CaptureWith("#q");
+        ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+        const capture::Message save = saves_.takeFirst();
+        ASSERT_TRUE(save.post);
+
+        // The site's own form, filled with the words and sent by a real browser...
+        const QString escaped = HtmlEscape(c.words);
+        const QString own = "<html><head><meta charset=\"" + QString(c.charset) +
+                            "\"></head><body onload=\"document.getElementById('q').value = "
+                            "document.getElementById('w').value; document.forms[0].submit()\">"
+                            "<input id=\"w\" value=\"" +
+                            escaped + "\">" +
+                            QString::fromLatin1(form).replace("action=\"", "action=\"" + Site("")) +
+                            "</body></html>";
+        const QString ownFile = kvtest::TempHome::Current().Root() + "/own.html";
+        QFile ownOut(ownFile);
+        ASSERT_TRUE(ownOut.open(QIODevice::WriteOnly));
+        QStringEncoder encoder(c.charset);
+        ownOut.write(encoder.encode(own));
+        ownOut.close();
+        const QByteArray expected = BodyChromiumSends(ownFile, path);
+
+        // ...and the engine's page as a search with those words writes it.
+        QString filled = save.data1;
+        filled.replace(kQueryPlaceholder, escaped);
+        const QString engineFile = kvtest::TempHome::Current().Root() + "/engine.html";
+        QFile engineOut(engineFile);
+        ASSERT_TRUE(engineOut.open(QIODevice::WriteOnly));
+        engineOut.write("\xEF\xBB\xBF" + filled.toUtf8());
+        engineOut.close();
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(BodyChromiumSends(engineFile, path), expected) << filled.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kv
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine, built without the sanitizer, frees some objects through a base of another
+// size; that is its own affair, not a fault of ours.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
