@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "platform/display_check.h"
+#include "platform/x11/display_check.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "search/search_pages.h"
 #include "store/default_engines.h"
 #include "ui/dialogs/dialog_messages.h"

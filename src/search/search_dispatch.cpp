@@ -2,7 +2,7 @@
 
 #include "platform/browser_launcher.h"
 #include "platform/web_address.h"
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
 

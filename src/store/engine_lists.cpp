@@ -1,6 +1,6 @@
 #include "store/engine_lists.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "store/engine_keys.h"
 #include "store/engine_list_view.h"
 #include "store/engine_store.h"

@@ -1,6 +1,6 @@
 #include "store/engine_store.h"
 
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "store/store_files.h"
 #include "store/store_log.h"
 

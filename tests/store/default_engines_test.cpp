@@ -1,5 +1,5 @@
 #include "store/default_engines.h"
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "store/base64.h"
 #include "store/bmp_tile.h"
 #include "store/property_bag.h"

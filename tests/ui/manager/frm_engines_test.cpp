@@ -1,6 +1,6 @@
 #include "ui/manager/frm_engines.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"

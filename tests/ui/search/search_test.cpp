@@ -3,7 +3,7 @@
 
 #include "ui/search/search.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "store/engine_icon_list.h"
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"

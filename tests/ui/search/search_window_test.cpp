@@ -1,6 +1,6 @@
 #include "ui/search/search_window_fixture.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "ui/search/search_grip.h"
 
 #include <QApplication>
