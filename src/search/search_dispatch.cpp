@@ -1,8 +1,8 @@
 #include "search/search_dispatch.h"
 
 #include "platform/browser_launcher.h"
-#include "platform/web_address.h"
 #include "platform/file_helpers.h"
+#include "platform/web_address.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
 

@@ -1,5 +1,6 @@
 // The help windows of the tray menu as the running program keeps them.
 #include "app/application.h"
+#include "app/desktop_services.h"
 #include "app/frm_systray.h"
 #include "platform/paths.h"
 #include "support/qt_printers.h"
@@ -43,7 +44,8 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
-    Application app_;
+    DesktopServices desktop_;
+    Application app_{desktop_.Services()};
     QStringList messages_;
 };
 

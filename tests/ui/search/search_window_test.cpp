@@ -600,7 +600,7 @@ TEST_F(SearchWindowTest, ClosingOnlyHidesUnlessExiting) {
 
     window->ShowMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    exiting = true;
+    state.SetExiting();
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
 }
