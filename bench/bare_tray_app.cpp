@@ -5,7 +5,7 @@
 // same opt-in timing marks as korvalen's (KV_BENCH_READY_FILE) tell when its icon is painted in
 // the tray and when the window is up with the focus.
 #include "app/bench_marks.h"
-#include "platform/x11_global_hotkeys.h"
+#include "platform/x11/x11_global_hotkeys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

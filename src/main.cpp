@@ -1,6 +1,7 @@
 #include "app/application.h"
-#include "platform/display_check.h"
+#include "app/desktop_services.h"
 #include "platform/termination_signals.h"
+#include "platform/x11/display_check.h"
 
 #include <QApplication>
 
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Korvalen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    kv::Application app;
+    // The desktop's services outlive the program's windows, which use them to the end.
+    kv::DesktopServices desktop;
+    kv::Application app(desktop.Services());
     kv::TerminationSignals termination;
     QObject::connect(&termination, &kv::TerminationSignals::Received, &app,
                      &kv::Application::ExitProgram);

@@ -5,11 +5,10 @@
 #include "app/frm_systray.h"
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "platform/browser_launcher.h"
-#include "platform/clipboard_text_reader.h"
+#include "platform/clipboard_reader.h"
 #include "platform/paths.h"
-#include "platform/x11_global_hotkeys.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
 #include "ui/dialogs/frm_about.h"
@@ -27,12 +26,11 @@
 
 namespace kv {
 
-AppWindows::AppWindows(Application& app, MessageBoxSink messageBox)
+AppWindows::AppWindows(Application& app, PlatformServices services, MessageBoxSink messageBox)
     : app_(app),
+      services_(services),
       messageBox_(std::move(messageBox)),
-      launcher_(std::make_unique<XdgBrowserLauncher>()),
-      dispatcher_(std::make_unique<SearchDispatcher>(*launcher_)),
-      hotkeys_(std::make_unique<X11GlobalHotkeys>()),
+      dispatcher_(std::make_unique<SearchDispatcher>(services_.browser)),
       lists_(std::make_unique<EngineLists>(app.Store())) {}
 
 AppWindows::~AppWindows() {
@@ -46,7 +44,7 @@ void AppWindows::LoadTutorial(bool firstStart) {
 }
 
 frmTutorial& AppWindows::TutorialWindow() {
-    if (!tutorial_) tutorial_ = std::make_unique<frmTutorial>([this] { return app_.Exiting(); });
+    if (!tutorial_) tutorial_ = std::make_unique<frmTutorial>(&app_.State());
     return *tutorial_;
 }
 
@@ -58,7 +56,6 @@ void AppWindows::ShowTutorial() {
 
 void AppWindows::LoadWindows(bool firstStart) {
     frmSystray::Actions actions;
-    actions.exiting = [this] { return app_.Exiting(); };
     actions.searchShown = [this] { return search_ && search_->SearchShown(); };
     actions.showSearch = [this] {
         if (frmSearch* search = SearchWindow()) search->ShowMe();
@@ -83,7 +80,8 @@ void AppWindows::LoadWindows(bool firstStart) {
     actions.openSettings = [this] { OpenSettings(); };
     actions.openAddress = [this](const QString& address) { OpenAddress(address); };
     actions.exitProgram = [this] { app_.ExitProgram(); };
-    systray_ = std::make_unique<frmSystray>(std::move(actions), *hotkeys_);
+    systray_ = std::make_unique<frmSystray>(std::move(actions), services_.tray, services_.hotkeys,
+                                            app_.State());
 
     const SettingsRecord& settings = app_.Settings();
     if (!systray_->RegisterHotkey(settings.HotkeyEnabled, settings.HotkeyModifiers,
@@ -135,12 +133,11 @@ frmSearch* AppWindows::SearchWindow() {
                                  *dispatcher_,
                                  app_.Settings(),
                                  app_.SettingsPersistence(),
-                                 {},
+                                 &app_.State(),
                                  {},
                                  {},
                                  {},
                                  {}};
-    services.exiting = [this] { return app_.Exiting(); };
     services.manageSearches = [this] { ManageSearches(); };
     services.warn = [this](const QString& title, const QString& text) {
         messageBox_(QMessageBox::Warning, title, text);
@@ -164,7 +161,8 @@ void AppWindows::HideSearch() {
 void AppWindows::Unload() {
     // Reports still under way are dropped without a message.
     reports_.reset();
-    clipboard_.reset();
+    // A read still under way answers nobody.
+    services_.clipboard.disconnect(this);
     delete about_.data();
     manager_.reset();
     capture_.reset();
@@ -183,7 +181,7 @@ void AppWindows::ManageSearches() {
     if (!manager_) {
         manager_ = std::make_unique<frmEngines>(app_.Store(), *lists_, app_.Settings(),
                                                 app_.SettingsPersistence());
-        manager_->SetExiting([this] { return app_.Exiting(); });
+        manager_->SetProgramState(&app_.State());
         manager_->SetSearchReload([this] {
             if (search_) search_->ReloadEngines();
         });
@@ -237,7 +235,7 @@ void AppWindows::ShowAbout() {
     }
     about_ = frmAbout::ShowNew([this](const QString& target) {
         QString error;
-        const bool opened = launcher_->Open(target, &error);
+        const bool opened = services_.browser.Open(target, &error);
         if (!opened) ReportSearchFailure(error);
         return opened;
     });
@@ -255,7 +253,7 @@ void AppWindows::ReportSearchFailure(const QString& reason) {
 void AppWindows::Notify(QMessageBox::Icon icon, const QString& text) {
     const int balloonIcon =
         icon == QMessageBox::Warning ? SysTray::kBalloonWarning : SysTray::kBalloonInfo;
-    if (systray_ && systray_->Tray().IsShowed() &&
+    if (systray_ && systray_->Tray().IsShown() &&
         systray_->Tray().ShowBalloon(text, QStringLiteral("Korvalen"), balloonIcon, 5000)) {
         return;
     }
@@ -286,11 +284,11 @@ WebsiteReports& AppWindows::ReportDesk() {
 void AppWindows::ReadClipboard(std::function<void(bool, const QString&)> done) {
     // The clipboard's owner may never answer: the text is read off the UI thread and arrives
     // later, or not at all.
-    if (!clipboard_) clipboard_ = std::make_unique<ClipboardTextReader>();
-    clipboard_->disconnect(this);
-    connect(clipboard_.get(), &ClipboardTextReader::TextRead, this,
+    ClipboardReader& clipboard = services_.clipboard;
+    clipboard.disconnect(this);
+    connect(&clipboard, &ClipboardReader::TextRead, this,
             [done = std::move(done)](bool hasText, const QString& text) { done(hasText, text); });
-    clipboard_->Request();
+    clipboard.Request();
 }
 
 }  // namespace kv

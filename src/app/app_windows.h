@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform_services.h"
 #include "ui/dialogs/frm_about.h"
 #include "ui/dialogs/frm_hot_key.h"
 #include "ui/dialogs/frm_settings.h"
@@ -16,9 +17,6 @@ namespace kv {
 class Application;
 class EngineLists;
 class SearchDispatcher;
-class XdgBrowserLauncher;
-class ClipboardTextReader;
-class X11GlobalHotkeys;
 class frmSearch;
 class frmSystray;
 class frmTutorial;
@@ -27,14 +25,15 @@ class WebsiteReports;
 class CaptureHost;
 
 // The program's long-lived windows and the services they share, loaded hidden at start-up
-// in a fixed order and unloaded in a fixed order at exit.
+// in a fixed order and unloaded in a fixed order at exit. The desktop's services are handed
+// in and outlive the windows.
 class AppWindows : public QObject {
     Q_OBJECT
 public:
     using MessageBoxSink =
         std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
 
-    AppWindows(Application& app, MessageBoxSink messageBox);
+    AppWindows(Application& app, PlatformServices services, MessageBoxSink messageBox);
     ~AppWindows() override;
 
     // Shows the tutorial at page 0 on a first start; called before the store opens. Otherwise
@@ -88,10 +87,9 @@ private:
     void ReadClipboard(std::function<void(bool, const QString&)> done);
 
     Application& app_;
+    PlatformServices services_;
     MessageBoxSink messageBox_;
-    std::unique_ptr<XdgBrowserLauncher> launcher_;
     std::unique_ptr<SearchDispatcher> dispatcher_;
-    std::unique_ptr<X11GlobalHotkeys> hotkeys_;
     std::unique_ptr<EngineLists> lists_;
     std::unique_ptr<frmTutorial> tutorial_;
     std::unique_ptr<frmSystray> systray_;
@@ -101,7 +99,6 @@ private:
     QPointer<frmSettings> settings_;
     QPointer<frmHotKey> hotkeyDialog_;
     QPointer<frmAbout> about_;
-    std::unique_ptr<ClipboardTextReader> clipboard_;
     std::unique_ptr<WebsiteReports> reports_;
 };
 

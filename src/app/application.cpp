@@ -1,8 +1,8 @@
 #include "app/application.h"
 
+#include "platform/file_helpers.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "search/file_helpers.h"
 #include "search/search_pages.h"
 #include "store/default_engines.h"
 #include "ui/dialogs/dialog_messages.h"
@@ -27,13 +27,15 @@ void ShowStoreMessageBox(const StoreMessage& message) {
     ShowMessageBox(nullptr, icon, message.title, message.text);
 }
 
-Application::Application(QObject* parent)
-    : QObject(parent), settingsStore_(store_, settings_, UserConfigFile()) {
+Application::Application(std::optional<PlatformServices> services, QObject* parent)
+    : QObject(parent),
+      settingsStore_(store_, settings_, UserConfigFile()),
+      services_(std::move(services)) {
     settingsStore_.Attach();
     store_.SetMessageSink([this](const StoreMessage& message) {
         // A failed write is told after the operation that made it has finished; at exit
         // there is no later.
-        if (message.kind == StoreMessage::Kind::WriteFailed && !exiting_) {
+        if (message.kind == StoreMessage::Kind::WriteFailed && !Exiting()) {
             QTimer::singleShot(0, this, [message] { ShowStoreMessageBox(message); });
         } else {
             ShowStoreMessageBox(message);
@@ -68,8 +70,8 @@ Application::StartResult Application::Main() {
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
     firstStart_ = TakeFirstStartMarker();
-    if (windowsEnabled_) {
-        windows_ = std::make_unique<AppWindows>(*this, messageBox_);
+    if (services_) {
+        windows_ = std::make_unique<AppWindows>(*this, *services_, messageBox_);
         windows_->LoadTutorial(firstStart_);
     }
 
@@ -100,14 +102,14 @@ int Application::Run() {
     }
     // An exit asked for while start-up was still running (a log-out while a start-up box was
     // open) ended the loops that ran then; the main loop would never hear of it.
-    if (!exiting_) QApplication::exec();
+    if (!Exiting()) QApplication::exec();
     Shutdown();
     return exitCode_;
 }
 
 void Application::ExitProgram() {
-    if (exiting_) return;
-    exiting_ = true;
+    if (Exiting()) return;
+    state_.SetExiting();
     exitCode_ = storeClosed_ ? 1 : 0;
     if (windows_ && !storeClosed_) windows_->HideSearch();
     emit ExitRequested(exitCode_);
@@ -116,7 +118,7 @@ void Application::ExitProgram() {
 void Application::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    exiting_ = true;
+    state_.SetExiting();
     if (windows_) windows_->Unload();
     if (!storeClosed_) {
         settingsStore_.SaveSettings();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/app_windows.h"
+#include "app/platform_services.h"
+#include "platform/program_state.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_store.h"
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -27,15 +30,16 @@ class Application : public QObject {
 public:
     enum class StartResult { Running, AlreadyRunning, Failed };
 
-    explicit Application(QObject* parent = nullptr);
+    // Without platform services the program has no windows and only keeps its store open
+    // (tests of its life cycle use this).
+    explicit Application(std::optional<PlatformServices> services = std::nullopt,
+                         QObject* parent = nullptr);
     ~Application() override;
 
     // Where store messages go; the default shows a message box.
     void SetMessageSink(EngineStore::MessageSink sink);
     // Where the windows' message boxes go; the default shows them.
     void SetMessageBoxSink(AppWindows::MessageBoxSink sink) { messageBox_ = std::move(sink); }
-    // Without windows the program only keeps its store open (used by tests of its life cycle).
-    void SetWindowsEnabled(bool enabled) { windowsEnabled_ = enabled; }
     AppWindows* Windows() const { return windows_.get(); }
 
     StartResult Main();
@@ -49,7 +53,8 @@ public:
     // store (unless opening it failed). Call only where no window's handler is running.
     void Shutdown();
 
-    bool Exiting() const { return exiting_; }
+    bool Exiting() const { return state_.Exiting(); }
+    const ProgramState& State() const { return state_; }
     bool FirstStart() const { return firstStart_; }
     bool StoreClosed() const { return storeClosed_; }
     const QString& DataFolder() const { return dataFolder_; }
@@ -70,12 +75,12 @@ private:
     SettingsStore settingsStore_;
     QString dataFolder_;
     QString storePath_;
-    bool exiting_ = false;
+    std::optional<PlatformServices> services_;
+    ProgramState state_;
     bool shutDown_ = false;
     int exitCode_ = 0;
     bool firstStart_ = false;
     bool storeClosed_ = true;
-    bool windowsEnabled_ = true;
     AppWindows::MessageBoxSink messageBox_;
     std::unique_ptr<AppWindows> windows_;
 };

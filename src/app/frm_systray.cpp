@@ -8,8 +8,9 @@
 
 namespace kv {
 
-frmSystray::frmSystray(Actions actions, GlobalHotkeys& hotkeys, QObject* parent)
-    : QObject(parent), actions_(std::move(actions)), hotkey_(hotkeys) {
+frmSystray::frmSystray(Actions actions, SysTray& tray, GlobalHotkeys& hotkeys,
+                       const ProgramState& state, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), tray_(tray), state_(state), hotkey_(hotkeys) {
     BuildMenu();
     tray_.SetIcon(AppImage(kImgProgram));
     tray_.SetToolTip(QStringLiteral("Korvalen"));
@@ -121,7 +122,7 @@ void frmSystray::Unload() {
 }
 
 void frmSystray::ShowAction() {
-    if (actions_.exiting && actions_.exiting()) return;
+    if (state_.Exiting()) return;
     if (actions_.searchShown && actions_.searchShown()) {
         if (actions_.focusSearch) actions_.focusSearch();
     } else if (actions_.showSearch) {
@@ -130,7 +131,7 @@ void frmSystray::ShowAction() {
 }
 
 void frmSystray::OnHotkeyPressed(int id) {
-    if (id != 1 || (actions_.exiting && actions_.exiting())) return;
+    if (id != 1 || state_.Exiting()) return;
     if (actions_.searchShown && actions_.searchShown()) {
         if (actions_.hideSearch) actions_.hideSearch();
     } else if (actions_.showSearch) {

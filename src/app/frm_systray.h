@@ -2,6 +2,7 @@
 
 #include "app/sys_tray.h"
 #include "platform/hotkey.h"
+#include "platform/program_state.h"
 
 #include <QMenu>
 #include <QObject>
@@ -18,7 +19,6 @@ class frmSystray : public QObject {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<bool()> exiting;
         std::function<bool()> searchShown;
         std::function<void()> showSearch;   // ShowMe of the search window
         std::function<void()> focusSearch;  // the already shown search window takes the focus
@@ -33,7 +33,10 @@ public:
         std::function<void()> exitProgram;
     };
 
-    frmSystray(Actions actions, GlobalHotkeys& hotkeys, QObject* parent = nullptr);
+    // Takes over `tray` (its picture, tooltip and events) and registers its hotkey through
+    // `hotkeys`; while `state` says the program is exiting, neither the icon nor the hotkey acts.
+    frmSystray(Actions actions, SysTray& tray, GlobalHotkeys& hotkeys, const ProgramState& state,
+               QObject* parent = nullptr);
     ~frmSystray() override;
 
     // Registers hotkey 1 when enabled; false when the combination is taken.
@@ -57,7 +60,8 @@ private:
                      std::function<void()> action);
 
     Actions actions_;
-    SysTray tray_;
+    SysTray& tray_;
+    const ProgramState& state_;
     HotKey hotkey_;
     QMenu menu_;
 };

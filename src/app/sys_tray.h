@@ -39,7 +39,7 @@ public:
     bool IconDrawPending() const { return !awaitingDraw_.isNull(); }
     // False when the icon was not shown.
     bool HideIcon();
-    bool IsShowed() const { return shown_; }
+    bool IsShown() const { return shown_; }
 
     // Text is cut to 255 characters, title to 63; iconKind is one of BalloonIcon. With a
     // time-out above 0 the balloon goes after that many milliseconds, otherwise it stays

@@ -1,9 +1,9 @@
 #include "search/search_dispatch.h"
 
 #include "platform/browser_launcher.h"
+#include "platform/file_helpers.h"
 #include "platform/web_address.h"
 #include "search/charset_text.h"
-#include "search/file_helpers.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
 

@@ -18,7 +18,8 @@ public:
 
     void LoadSettings();
     // False when the store refused the new text (the old text then stays) or the config file
-    // could not be written; the store's WriteFailures() hears of either.
+    // could not be written. Every failure is logged and the store's WriteFailures() tells the
+    // user, so a caller has nothing more to do with the result than to test it if it must.
     bool SaveSettings();
 
     // Hooks this object into the store's open and close.

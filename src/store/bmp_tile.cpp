@@ -1,6 +1,6 @@
 #include "store/bmp_tile.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 
 #include <array>
 

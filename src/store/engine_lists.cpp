@@ -1,9 +1,9 @@
 #include "store/engine_lists.h"
 
-#include "capture/icon_conversions.h"
 #include "store/engine_keys.h"
 #include "store/engine_list_view.h"
 #include "store/engine_store.h"
+#include "store/icon_conversions.h"
 #include "store/store_log.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 #include "store/engine_store.h"
 
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "store/store_files.h"
 #include "store/store_log.h"
 
@@ -314,7 +314,16 @@ QString EngineStore::ReadSettingsText() const {
 }
 
 bool EngineStore::WriteSettingsText(const QString& text) {
-    if (!settings_ || !settings_->Edit()) return false;
+    // Nothing reaches the write listener here, so this failure is logged on its own.
+    if (!settings_) {
+        qCWarning(lcStore) << "The settings were not saved: the store" << path_ << "is not open";
+        return false;
+    }
+    if (!settings_->Edit()) {
+        qCWarning(lcStore) << "The settings were not saved to" << path_ << ":"
+                           << settings_->LastError();
+        return false;
+    }
     settings_->SetValue(QStringLiteral("INI"), text);
     const bool written = settings_->Update();
     if (!written) settings_->CancelUpdate();

@@ -1,5 +1,6 @@
 // The help windows of the tray menu as the running program keeps them.
 #include "app/application.h"
+#include "app/desktop_services.h"
 #include "app/frm_systray.h"
 #include "app/website_reports.h"
 #include "platform/paths.h"
@@ -48,7 +49,8 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
-    Application app_;
+    DesktopServices desktop_;
+    Application app_{desktop_.Services()};
     QStringList messages_;
 };
 
@@ -108,7 +110,7 @@ TEST_F(AppWindowsTest, AReportOutlivesTheCaptureBrowserAndEndsInTheTray) {
     server.SetResponseBody("<html><body>1</body></html>");
     kvtest::PointReportsAt(server.BaseUrl().toString() + "/korvalen/report-site");
     SysTray& tray = app_.Windows()->Systray()->Tray();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsShowed(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.IsShown(); }, 20000));
     auto sendReport = [&](const QString& address) {
         app_.Windows()->OpenReport(address);
         frmReportSite* dialog = app_.Windows()->Reports()->Dialog();

@@ -22,7 +22,6 @@ protected:
     std::unique_ptr<Application> NewApp() {
         auto app = std::make_unique<Application>();
         app->SetMessageSink([this](const StoreMessage& message) { messages.push_back(message); });
-        app->SetWindowsEnabled(false);
         return app;
     }
     std::vector<StoreMessage> messages;

@@ -1,6 +1,7 @@
 // The search window made ahead of its first show, once start-up is done.
 #include "app/app_windows.h"
 #include "app/application.h"
+#include "app/desktop_services.h"
 #include "app/frm_systray.h"
 #include "platform/paths.h"
 #include "ui/search/search_window.h"
@@ -48,7 +49,7 @@ protected:
         QSettings config(UserConfigFile(), QSettings::IniFormat);
         config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
         config.sync();
-        app_ = std::make_unique<Application>();
+        app_ = std::make_unique<Application>(desktop_.Services());
         app_->SetMessageBoxSink(
             [this](QMessageBox::Icon, const QString&, const QString& text) { boxes_ << text; });
     }
@@ -60,6 +61,7 @@ protected:
         EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QLatin1Char('\n')).toStdString();
     }
 
+    DesktopServices desktop_;
     std::unique_ptr<Application> app_;
     QStringList boxes_;
 };

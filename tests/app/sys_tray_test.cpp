@@ -117,10 +117,10 @@ protected:
 };
 
 TEST_F(SysTrayTest, ShowsOnceAndHidesOnce) {
-    EXPECT_FALSE(tray_.IsShowed());
+    EXPECT_FALSE(tray_.IsShown());
     EXPECT_FALSE(tray_.HideIcon());
     ShowAndSettle();
-    EXPECT_TRUE(tray_.IsShowed());
+    EXPECT_TRUE(tray_.IsShown());
     EXPECT_FALSE(tray_.ShowIcon()) << "a second icon";
 
     QWidget* embedded = VisibleTopLevel("QSystemTrayIconSys");
@@ -129,7 +129,7 @@ TEST_F(SysTrayTest, ShowsOnceAndHidesOnce) {
     ASSERT_TRUE(WindowExists(window));
 
     EXPECT_TRUE(tray_.HideIcon());
-    EXPECT_FALSE(tray_.IsShowed());
+    EXPECT_FALSE(tray_.IsShown());
     EXPECT_FALSE(tray_.HideIcon());
     // The icon's window leaves the notification area.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !WindowExists(window); }, kWaitMs));

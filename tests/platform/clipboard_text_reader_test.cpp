@@ -1,4 +1,4 @@
-#include "platform/clipboard_text_reader.h"
+#include "platform/x11/clipboard_text_reader.h"
 
 #include "support/temp_home.h"
 

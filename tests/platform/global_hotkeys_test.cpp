@@ -1,6 +1,6 @@
 #include "platform/hotkey.h"
 #include "platform/hotkey_keys.h"
-#include "platform/x11_global_hotkeys.h"
+#include "platform/x11/x11_global_hotkeys.h"
 
 #include <QKeyEvent>
 #include <QProcess>

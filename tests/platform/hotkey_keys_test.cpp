@@ -1,5 +1,5 @@
 #include "platform/hotkey_keys.h"
-#include "platform/x11_global_hotkeys.h"
+#include "platform/x11/x11_global_hotkeys.h"
 
 #include <QGuiApplication>
 

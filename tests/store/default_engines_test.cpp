@@ -1,7 +1,7 @@
 #include "store/default_engines.h"
-#include "capture/icon_conversions.h"
 #include "store/base64.h"
 #include "store/bmp_tile.h"
+#include "store/icon_conversions.h"
 #include "store/property_bag.h"
 #include "store_fixture.h"
 

@@ -1,10 +1,10 @@
 #include "store/engine_lists.h"
 
-#include "capture/icon_conversions.h"
 #include "store/default_engines.h"
 #include "store/engine_keys.h"
 #include "store/engine_list_view.h"
 #include "store/engine_store.h"
+#include "store/icon_conversions.h"
 #include "store/table_schema.h"
 #include "support/temp_home.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 #include "store/engine_store.h"
 #include "support/engine_rows.h"
 #include "support/temp_home.h"

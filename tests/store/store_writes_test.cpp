@@ -40,6 +40,14 @@ private:
     static inline QtMessageHandler previous_ = nullptr;
 };
 
+TEST_F(StoreTest, SettingsWrittenWhileTheStoreIsClosedAreLoggedAsLost) {
+    CreateAndOpen();
+    store.CloseStore();
+    WarningCount warnings("kv.store");
+    EXPECT_FALSE(store.WriteSettingsText(QStringLiteral("[Metrics]\r\nDockable=0\r\n")));
+    EXPECT_EQ(warnings.Count(), 1);
+}
+
 TEST_F(StoreTest, AMomentaryLockAtStartIsWaitedOut) {
     CreateAndOpen();
     store.CloseStore();

@@ -31,8 +31,8 @@ protected:
     }
     QWidget* Focused() { return tutorial_.focusWidget(); }
 
-    bool exiting_ = false;
-    frmTutorial tutorial_{[this] { return exiting_; }};
+    kv::ProgramState state_;
+    frmTutorial tutorial_{&state_};
 };
 
 TEST_F(TutorialFixture, StartsOnTheFirstPage) {
@@ -115,7 +115,7 @@ TEST_F(TutorialFixture, ShowMeWithoutPageKeepsThePageItWasLeftOn) {
 
 TEST_F(TutorialFixture, ClosesForGoodWhileExiting) {
     tutorial_.ShowMe(1);
-    exiting_ = true;
+    state_.SetExiting();
     EXPECT_TRUE(tutorial_.close());
     EXPECT_FALSE(tutorial_.isVisible());
 }

@@ -29,10 +29,10 @@ QPushButton* NewButton(const QString& text, const QString& name, QWidget* parent
 
 }  // namespace
 
-frmTutorial::frmTutorial(std::function<bool()> exiting, QWidget* parent)
+frmTutorial::frmTutorial(const ProgramState* state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      exiting_(std::move(exiting)),
+      state_(state),
       pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("frmTutorial"));
     setModal(false);
@@ -145,7 +145,7 @@ void frmTutorial::HideAndReset() {
 }
 
 void frmTutorial::closeEvent(QCloseEvent* event) {
-    if (exiting_ && exiting_()) {
+    if (state_ != nullptr && state_->Exiting()) {
         event->accept();
         return;
     }
@@ -154,7 +154,7 @@ void frmTutorial::closeEvent(QCloseEvent* event) {
 }
 
 void frmTutorial::reject() {
-    if (exiting_ && exiting_()) {
+    if (state_ != nullptr && state_->Exiting()) {
         QDialog::reject();
         return;
     }

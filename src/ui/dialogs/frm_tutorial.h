@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/program_state.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -17,8 +19,8 @@ class frmTutorial : public QDialog {
 public:
     static constexpr int kPageCount = 3;
 
-    // `exiting` tells whether the program is on its way out; without it closing always hides.
-    explicit frmTutorial(std::function<bool()> exiting = {}, QWidget* parent = nullptr);
+    // Closing only hides the window, unless `state` says the program is exiting.
+    explicit frmTutorial(const ProgramState* state = nullptr, QWidget* parent = nullptr);
 
     // Shows the window, modeless and focused, at `page` (0 to kPageCount - 1; others are
     // clamped into that range).
@@ -39,7 +41,7 @@ private:
     void PreviousPage();
     void HideAndReset();
 
-    std::function<bool()> exiting_;
+    const ProgramState* state_;
     QStackedWidget* pages_;
     QPushButton* cmdClose_;
     QPushButton* cmdBack_;

@@ -171,9 +171,6 @@ void frmEngines::BuildMenu() {
 void frmEngines::SetEditedEngineId(std::function<int()> editedEngineId) {
     editedEngineId_ = std::move(editedEngineId);
 }
-void frmEngines::SetExiting(std::function<bool()> exiting) {
-    exiting_ = std::move(exiting);
-}
 void frmEngines::SetSearchReload(std::function<void()> reload) {
     searchReload_ = std::move(reload);
 }
@@ -327,7 +324,7 @@ void frmEngines::CloseWindow() {
 }
 
 void frmEngines::closeEvent(QCloseEvent* event) {
-    if (exiting_ && exiting_()) {
+    if (state_ != nullptr && state_->Exiting()) {
         event->accept();
         return;
     }

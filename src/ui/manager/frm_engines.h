@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/program_state.h"
+
 #include <QSize>
 #include <QString>
 #include "store/engine_catalogue.h"
@@ -37,8 +39,8 @@ public:
     void SetEngineEditor(EngineEditor* editor) { editor_ = editor; }
     // The ID of the engine open in the capture browser, or 0.
     void SetEditedEngineId(std::function<int()> editedEngineId);
-    // True once the program is exiting: only then does closing really close the window.
-    void SetExiting(std::function<bool()> exiting);
+    // Closing only hides the window, unless `state` says the program is exiting.
+    void SetProgramState(const ProgramState* state) { state_ = state; }
     // Rebuilds the search box's engine list (the search window's ReloadEngines).
     void SetSearchReload(std::function<void()> reload);
     // Asks a yes/no question; true for Yes. Shows a message box unless replaced.
@@ -82,7 +84,7 @@ private:
     SettingsStore& settingsStore_;
     EngineEditor* editor_ = nullptr;
     std::function<int()> editedEngineId_;
-    std::function<bool()> exiting_;
+    const ProgramState* state_ = nullptr;
     std::function<void()> searchReload_;
     std::function<bool(const QString&)> confirm_;
     std::function<void(const QString&)> warning_;

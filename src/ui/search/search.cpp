@@ -232,13 +232,13 @@ void Search::SetEngineTabStop(bool tabStop) {
 
 void Search::OpenEngineList() {
     SetEngineTabStop(true);
-    DrowDownList();
+    DropDownList();
     cbeDropDown_->SetState(CommandButtonEx::Normal);
     icbEngine_->setFocus(Qt::OtherFocusReason);
     tmrCheck_->start();
 }
 
-void Search::DrowDownList() {
+void Search::DropDownList() {
     dropDownPosted_ = true;
     QMetaObject::invokeMethod(
         icbEngine_,
@@ -253,12 +253,12 @@ void Search::DrowDownList() {
         Qt::QueuedConnection);
 }
 
-bool Search::IsListShowed() const {
+bool Search::IsListShown() const {
     return icbEngine_->view()->isVisible();
 }
 
 void Search::CheckDropDown() {
-    if (dropDownPosted_ || IsListShowed()) return;
+    if (dropDownPosted_ || IsListShown()) return;
     FocusText();
     tmrCheck_->stop();
 }

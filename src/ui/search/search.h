@@ -45,8 +45,8 @@ public:
     // field once the list has closed.
     void OpenEngineList();
     // Asks for the engine list's drop-down to open (on the next turn of the event loop).
-    void DrowDownList();
-    bool IsListShowed() const;
+    void DropDownList();
+    bool IsListShown() const;
 
     // EngineListView: the engine list.
     void AddItem(const QString& key, const QString& text,

@@ -216,11 +216,11 @@ void frmSearch::changeEvent(QEvent* event) {
 }
 
 void frmSearch::OnDeactivationSettled() {
-    if (!isActiveWindow() && searchShown_ && !search_->IsListShowed()) HideMe();
+    if (!isActiveWindow() && searchShown_ && !search_->IsListShown()) HideMe();
 }
 
 void frmSearch::closeEvent(QCloseEvent* event) {
-    if (services_.exiting && services_.exiting()) {
+    if (services_.state != nullptr && services_.state->Exiting()) {
         event->accept();
         return;
     }

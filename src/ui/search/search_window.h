@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/program_state.h"
 #include "ui/search/window_placement.h"
 
 #include <QPoint>
@@ -32,7 +33,8 @@ public:
         SearchDispatcher& dispatcher;
         SettingsRecord& settings;
         SettingsStore& settingsStore;
-        std::function<bool()> exiting;
+        // Closing only hides the window, unless this says the program is exiting.
+        const ProgramState* state;
         // The tray's "Manage Searches..." action.
         std::function<void()> manageSearches;
         // Shows a warning box (title, text); tests replace it.

@@ -1,12 +1,12 @@
 #include "ui/manager/frm_engines.h"
 
-#include "capture/icon_conversions.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"
 #include "store/engine_list_view.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "store/icon_conversions.h"
 #include "support/engine_rows.h"
 #include "support/temp_home.h"
 #include "ui/manager/engine_editor.h"
@@ -105,7 +105,7 @@ protected:
         window = std::make_unique<frmEngines>(store, lists, record, *settingsStore);
         window->SetEngineEditor(&editor);
         window->SetEditedEngineId([this] { return editedId; });
-        window->SetExiting([this] { return exiting; });
+        window->SetProgramState(&state);
         if (!askTheDesktop) {
             window->SetConfirm([this](const QString& text) {
                 questions << text;
@@ -170,7 +170,7 @@ protected:
     FakeEditor editor;
     std::unique_ptr<frmEngines> window;
     int editedId = 0;
-    bool exiting = false;
+    kv::ProgramState state;
     bool answer = true;
     // Questions and warnings go to real message boxes instead of the lists below.
     bool askTheDesktop = false;
@@ -463,7 +463,7 @@ TEST_F(ManagerTest, EscAndCloseHideUntilTheProgramExits) {
     EXPECT_FALSE(window->isVisible());
 
     window->show();
-    exiting = true;
+    state.SetExiting();
     EXPECT_TRUE(window->close());
 }
 

@@ -3,11 +3,11 @@
 
 #include "ui/search/search.h"
 
-#include "capture/icon_conversions.h"
 #include "store/engine_icon_list.h"
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "store/icon_conversions.h"
 #include "support/temp_home.h"
 #include "ui/search/command_button_ex.h"
 
@@ -64,14 +64,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return search->TextBox()->hasFocus(); }));
     }
     void TearDown() override {
-        if (search->IsListShowed()) search->ImageCombo()->hidePopup();
+        if (search->IsListShown()) search->ImageCombo()->hidePopup();
         if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
     }
     QWidget* ListWindow() const { return search->ImageCombo()->view()->window(); }
     // Opens the list with the Down key and waits until it shows.
     void OpenWithDownKey() {
         QTest::keyClick(search->TextBox(), Qt::Key_Down);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return search->IsListShowed(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search->IsListShown(); }, 2000));
     }
 
     EngineIconList icons;
@@ -142,7 +142,7 @@ TEST_F(SearchTest, UpChangesNothing) {
     QTest::keyClick(search->TextBox(), Qt::Key_Up);
     QTest::qWait(50);
     EXPECT_EQ(search->SelectedKey(), "k2");
-    EXPECT_FALSE(search->IsListShowed());
+    EXPECT_FALSE(search->IsListShown());
     EXPECT_EQ(search->Text(), "abc");
     EXPECT_EQ(search->TextBox()->cursorPosition(), 1);
 }
@@ -157,7 +157,7 @@ TEST_F(SearchTest, DownOpensTheListBelowTheBoxAndAPickReturnsTheFocus) {
     // Pick the next engine with the keyboard, as a user would.
     QTest::keyClick(search->ImageCombo()->view(), Qt::Key_Down);
     QTest::keyClick(search->ImageCombo()->view(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->IsListShowed(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->IsListShown(); }, 2000));
     EXPECT_EQ(search->SelectedKey(), "k2");
     EXPECT_EQ(LogoCentre(*search), QColor(Qt::blue).rgb());
     EXPECT_TRUE(QTest::qWaitFor([&] { return search->TextBox()->hasFocus(); }, 1000));
@@ -168,7 +168,7 @@ TEST_F(SearchTest, DownOpensTheListBelowTheBoxAndAPickReturnsTheFocus) {
 TEST_F(SearchTest, EscapeClosesTheListAndTheFocusComesBack) {
     OpenWithDownKey();
     QTest::keyClick(search->ImageCombo()->view(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->IsListShowed(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->IsListShown(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return search->TextBox()->hasFocus(); }, 1000));
     EXPECT_EQ(search->SelectedKey(), "k1");
 }
@@ -176,7 +176,7 @@ TEST_F(SearchTest, EscapeClosesTheListAndTheFocusComesBack) {
 TEST_F(SearchTest, DropDownButtonOpensTheList) {
     QTest::mouseMove(search->DropDownButton(), QPoint(8, 8));
     QTest::mouseClick(search->DropDownButton(), Qt::LeftButton, {}, QPoint(8, 8));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->IsListShowed(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->IsListShown(); }, 2000));
     EXPECT_EQ(search->DropDownButton()->State(), CommandButtonEx::Normal);
     EXPECT_FALSE(search->DropDownButton()->HasCapture());
 }

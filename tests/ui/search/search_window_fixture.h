@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/browser_launcher.h"
 #include "search/search_dispatch.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
@@ -8,6 +7,7 @@
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "support/engine_rows.h"
+#include "support/recording_launcher.h"
 #include "support/temp_home.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
@@ -23,18 +23,6 @@
 
 namespace kvtest {
 
-// Stands for the desktop's browser: records every target it is asked to open.
-class RecordingLauncher : public kv::BrowserLauncher {
-public:
-    bool Open(const QString& target, QString* error) override {
-        targets << target;
-        if (!succeed && error != nullptr) *error = QStringLiteral("No browser could be started.");
-        return succeed;
-    }
-    QStringList targets;
-    bool succeed = true;
-};
-
 // A search window over a real store in the test's home, with every outside action recorded.
 class SearchWindowTest : public testing::Test {
 protected:
@@ -48,7 +36,7 @@ protected:
     void TearDown() override {
         if (window) {
             lists.SetEngineListView(nullptr);
-            exiting = true;
+            state.SetExiting();
             window->close();
             window.reset();
         }
@@ -65,7 +53,7 @@ protected:
         lists.LoadEngineIcons();
         kv::frmSearch::Services services{store, lists, dispatcher, record, *settingsStore,
                                          {},    {},    {},         {},     {}};
-        services.exiting = [this] { return exiting; };
+        services.state = &state;
         services.manageSearches = [this] { ++manageSearchesRuns; };
         services.warn = [this](const QString& title, const QString& text) {
             warnings << title + "|" + text;
@@ -89,7 +77,7 @@ protected:
     kv::EngineLists lists{store};
     RecordingLauncher launcher;
     kv::SearchDispatcher dispatcher{launcher};
-    bool exiting = false;
+    kv::ProgramState state;
     int manageSearchesRuns = 0;
     int clipboardReads = 0;
     QStringList warnings;

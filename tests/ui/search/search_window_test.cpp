@@ -1,6 +1,6 @@
 #include "ui/search/search_window_fixture.h"
 
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 #include "ui/search/search_grip.h"
 
 #include <QApplication>
@@ -596,7 +596,7 @@ TEST_F(SearchWindowTest, ClosingOnlyHidesUnlessExiting) {
 
     window->ShowMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    exiting = true;
+    state.SetExiting();
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
 }

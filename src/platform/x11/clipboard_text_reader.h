@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "platform/clipboard_reader.h"
+
 #include <QString>
 
 #include <atomic>
@@ -12,7 +13,7 @@ namespace kv {
 // that never answers would stall QClipboard::text() for seconds, so the selection is fetched
 // on a worker thread over a private X connection with a bounded wait. Elsewhere the
 // clipboard is read directly, which cannot hang.
-class ClipboardTextReader : public QObject {
+class ClipboardTextReader : public ClipboardReader {
     Q_OBJECT
 public:
     explicit ClipboardTextReader(QObject* parent = nullptr);
@@ -21,14 +22,11 @@ public:
     ClipboardTextReader(const ClipboardTextReader&) = delete;
     ClipboardTextReader& operator=(const ClipboardTextReader&) = delete;
 
-    // Starts reading; TextRead follows once, always from the event loop. A request made while
-    // a read is still running is answered by that read.
-    void Request(int timeoutMs = 1000);
+    static constexpr int kDefaultTimeoutMs = 1000;
 
-signals:
-    // hasText is false when nobody owns the clipboard, it holds no text, or the owner did not
-    // answer in time.
-    void TextRead(bool hasText, const QString& text);
+    void Request() override { Request(kDefaultTimeoutMs); }
+    // Gives up waiting for the clipboard's owner after `timeoutMs`.
+    void Request(int timeoutMs);
 
 private:
     void Finish(bool hasText, const QString& text);

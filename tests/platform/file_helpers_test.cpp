@@ -1,4 +1,4 @@
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 
 #include "support/temp_home.h"
 

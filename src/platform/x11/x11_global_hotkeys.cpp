@@ -1,4 +1,4 @@
-#include "platform/x11_global_hotkeys.h"
+#include "platform/x11/x11_global_hotkeys.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>

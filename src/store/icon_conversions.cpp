@@ -1,4 +1,4 @@
-#include "capture/icon_conversions.h"
+#include "store/icon_conversions.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "search/file_helpers.h"
+#include "platform/file_helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/clipboard_text_reader.h"
+#include "platform/x11/clipboard_text_reader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -140,7 +140,7 @@ ClipboardText ReadX11Clipboard(int timeoutMs, int wakeFd) {
 }  // namespace
 
 ClipboardTextReader::ClipboardTextReader(QObject* parent)
-    : QObject(parent), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : ClipboardReader(parent), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ClipboardTextReader::~ClipboardTextReader() {
     StopWorker();
