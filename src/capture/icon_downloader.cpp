@@ -31,10 +31,11 @@ void IconDownloader::Download(const QUrl& address) {
         return;
     }
     QNetworkRequest request(address);
-    // Every hop of a redirect is checked here, so that a page cannot lead the read to another
-    // kind of address.
+    // Qt follows redirects that keep or raise the security (never from https down to http)
+    // and refuses any hop to an address of another kind. (Qt 6.4 resends and then loses
+    // requests when redirects wait for the application's approval, so they do not.)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(limits_.maxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
@@ -42,7 +43,6 @@ void IconDownloader::Download(const QUrl& address) {
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &IconDownloader::OnMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &IconDownloader::OnReadyRead);
-    connect(reply, &QNetworkReply::redirected, this, &IconDownloader::OnRedirected);
     connect(reply, &QNetworkReply::finished, this, &IconDownloader::OnFinished);
     deadline_.start(limits_.timeout);
 }
@@ -89,16 +89,6 @@ void IconDownloader::OnReadyRead() {
     if (body_.size() > limits_.maxBytes) {
         Fail(QStringLiteral("the answer is larger than %1 bytes").arg(limits_.maxBytes));
     }
-}
-
-void IconDownloader::OnRedirected(const QUrl& target) {
-    if (!reply_) return;
-    if (!IsWebAddress(target.toString())) {
-        Fail(QStringLiteral("redirected to %1, which is not an http or https address")
-                 .arg(target.toDisplayString()));
-        return;
-    }
-    emit reply_->redirectAllowed();
 }
 
 void IconDownloader::OnFinished() {

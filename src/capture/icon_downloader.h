@@ -46,7 +46,6 @@ signals:
 private:
     void OnMetaData();
     void OnReadyRead();
-    void OnRedirected(const QUrl& target);
     void OnFinished();
     void Fail(const QString& reason);
     // Stops and forgets the running read; gives the address it was for.

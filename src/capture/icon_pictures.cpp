@@ -53,8 +53,13 @@ QString LoadIconFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
     const QByteArray bytes = ReadIconFile(path);
     if (bytes.isEmpty()) return {};
-    const bool iconFile = QFileInfo(path).suffix().toLower() == QLatin1String("ico");
-    const QImage picture = iconFile ? IconToPicture(bytes, kLargeIconSize) : ReadPictureFile(bytes);
+    // An ".ico" file gives its large icon; one that is really another kind of picture file is
+    // still read as that.
+    QImage picture;
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("ico")) {
+        picture = IconToPicture(bytes, kLargeIconSize);
+    }
+    if (picture.isNull()) picture = ReadPictureFile(bytes);
     if (picture.isNull()) {
         qCWarning(lcCaptureIcons) << "The icon file" << path << "holds no readable picture";
         return {};

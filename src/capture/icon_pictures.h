@@ -18,8 +18,8 @@ QColor IconBackground();
 QImage WebIconPicture(const QByteArray& bytes);
 
 // The icon blob of the picture file at `path`, shrunk to 16 x 16: an ".ico" file gives its
-// first icon at the large icon size, any other file is read as a picture file. Empty when the
-// file is missing, too large or holds no readable picture.
+// first icon at the large icon size, any other file (or an ".ico" file holding no icon) is read
+// as a picture file. Empty when the file is missing, too large or holds no readable picture.
 QString LoadIconFile(const QString& path);
 
 // The icon file dialog: its title, its filters (Qt's "Name (*.ext ...)" form) and the filter
