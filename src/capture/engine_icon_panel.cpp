@@ -67,6 +67,12 @@ void EngineIconPanel::PageLoaded(const QUrl& pageUrl, const QString& declaredIco
     TryNextAddress();
 }
 
+void EngineIconPanel::PageLoadedWithLinks(const QUrl& pageUrl,
+                                          const QVariant& iconLinksScriptResult) {
+    const PageIconLinks page = IconLinksFromScriptResult(iconLinksScriptResult);
+    PageLoaded(pageUrl, DeclaredIconHref(page.links), page.base);
+}
+
 void EngineIconPanel::TryNextAddress() {
     downloader_.Download(addressesLeft_.takeFirst());
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 namespace kv {
 
@@ -16,6 +17,11 @@ class EngineIconView;
 // edited, the web icon of the current page, and the three buttons "&Web icon",
 // "&Select icon..." and "&Clear icon". The window forwards its events here and shows what
 // this tells its EngineIconView.
+//
+// The window calls StartAdd or StartEdit before it shows a page, NavigationStarted when its
+// top frame starts loading a new page, PageLoadedWithLinks when a page has finished loading
+// (with the result of running IconLinksScript() in it), Reset when it closes, and the three
+// button handlers; it saves the engine with IconBlobToSave().
 //
 // While adding, the page's web icon is taken as soon as it arrives and a page without one
 // leaves the engine without an icon; while editing, the engine's icon changes only through
@@ -41,6 +47,8 @@ public:
     // against `base`, the document's base address (the page's address when empty). An empty
     // `pageUrl` means the page has no document.
     void PageLoaded(const QUrl& pageUrl, const QString& declaredIconHref, const QUrl& base = {});
+    // The same, given what IconLinksScript() gave when run in the page's document.
+    void PageLoadedWithLinks(const QUrl& pageUrl, const QVariant& iconLinksScriptResult);
 
     // The three buttons.
     void TakeWebIcon();

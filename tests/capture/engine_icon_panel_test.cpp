@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kv {
 namespace {
 
@@ -61,8 +63,12 @@ class EngineIconPanelTest : public ::testing::Test {
 protected:
     // Loads the page into the panel and waits for its web icon lookup to end.
     bool LoadPage(const QString& page, const QString& href = {}, const QString& base = {}) {
+        return AwaitLookup(page, [&] { panel_.PageLoaded(QUrl(page), href, QUrl(base)); });
+    }
+
+    bool AwaitLookup(const QString& page, const std::function<void()>& load) {
         QSignalSpy finished(&panel_, &EngineIconPanel::WebIconLookupFinished);
-        panel_.PageLoaded(QUrl(page), href, QUrl(base));
+        load();
         if (finished.isEmpty() && !finished.wait(kWaitMs)) {
             ADD_FAILURE() << "the lookup for " << page.toStdString() << " did not end";
             return false;
@@ -192,6 +198,19 @@ TEST_F(EngineIconPanelTest, LooksForTheDeclaredIconElseTheSitesFavicon) {
         EXPECT_TRUE(LoadPage(c.page, c.href));
         EXPECT_EQ(server_.Requests().mid(before), c.requests);
     }
+}
+
+TEST_F(EngineIconPanelTest, ReadsTheIconLinkFromThePagesScriptResult) {
+    server_.Serve(QUrl("http://cdn.example.test/static/fav.png"),
+                  kvtest::PictureFile(RedOverBlue(16), "png"));
+    const QVariantMap scriptResult{
+        {"base", "http://cdn.example.test/static/"},
+        {"links", QVariantList{QVariantList{"stylesheet", "site.css"},
+                               QVariantList{"SHORTCUT ICON", "fav.png"}}}};
+    EXPECT_TRUE(AwaitLookup("http://www.example.test/", [&] {
+        panel_.PageLoadedWithLinks(QUrl("http://www.example.test/"), scriptResult);
+    }));
+    EXPECT_EQ(server_.Requests(), QStringList({"GET http://cdn.example.test/static/fav.png"}));
 }
 
 TEST_F(EngineIconPanelTest, APageWithoutAHostHasNoWebIcon) {
