@@ -23,6 +23,23 @@ QString LocationHost(const QUrl& pageUrl) {
     return host;
 }
 
+// The site's domain: the part of an address after "://" and before the next "/", cut to its
+// last two dot-separated labels; a port stays attached.
+QString GetDomain(const QString& address) {
+    QString domain = address;
+    if (const qsizetype scheme = domain.indexOf(QLatin1String("://")); scheme >= 0) {
+        domain = domain.mid(scheme + 3);
+    }
+    if (const qsizetype slash = domain.indexOf(QLatin1Char('/')); slash >= 0) {
+        domain = domain.left(slash);
+    }
+    const qsizetype lastDot = domain.lastIndexOf(QLatin1Char('.'));
+    if (lastDot <= 0) return domain;
+    const qsizetype secondLastDot = domain.lastIndexOf(QLatin1Char('.'), lastDot - 1);
+    if (secondLastDot < 0) return domain;
+    return domain.mid(secondLastDot + 1);
+}
+
 }  // namespace
 
 QString IconLinksScript() {
@@ -63,21 +80,6 @@ QString DeclaredIconHref(const QList<IconLink>& links) {
         }
     }
     return {};
-}
-
-QString GetDomain(const QString& address) {
-    QString domain = address;
-    if (const qsizetype scheme = domain.indexOf(QLatin1String("://")); scheme >= 0) {
-        domain = domain.mid(scheme + 3);
-    }
-    if (const qsizetype slash = domain.indexOf(QLatin1Char('/')); slash >= 0) {
-        domain = domain.left(slash);
-    }
-    const qsizetype lastDot = domain.lastIndexOf(QLatin1Char('.'));
-    if (lastDot <= 0) return domain;
-    const qsizetype secondLastDot = domain.lastIndexOf(QLatin1Char('.'), lastDot - 1);
-    if (secondLastDot < 0) return domain;
-    return domain.mid(secondLastDot + 1);
 }
 
 QList<QUrl> WebIconAddresses(const QUrl& pageUrl, const QString& declaredHref, const QUrl& base) {

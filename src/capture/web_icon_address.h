@@ -31,11 +31,6 @@ PageIconLinks IconLinksFromScriptResult(const QVariant& result);
 // "bookmark icon"; empty when there is none (or that link's href is empty).
 QString DeclaredIconHref(const QList<IconLink>& links);
 
-// The part of an address after "://" and before the next "/", cut to its last two dot-separated
-// labels; a port stays attached ("http://search.example.com:8080/x" gives
-// "example.com:8080").
-QString GetDomain(const QString& address);
-
 // The addresses to try, in order, for the web icon of the page at `pageUrl`:
 // - the declared href made absolute against `base` (the page's address when `base` is empty),
 //   when it is an http or https address;

@@ -28,18 +28,10 @@ QByteArray ReasonPhrase(int status) {
 }  // namespace
 
 IconWebServer::IconWebServer(QObject* parent) : QObject(parent) {
-    connect(&server_, &QTcpServer::newConnection, this, &IconWebServer::Accept);
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-IconWebServer::~IconWebServer() {
-    const QList<QTcpSocket*> sockets = pending_.keys();
-    for (QTcpSocket* socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
-}
+IconWebServer::~IconWebServer() = default;
 
 QString IconWebServer::Key(const QUrl& address) {
     const int defaultPort = address.scheme() == QLatin1String("https") ? 443 : 80;
@@ -60,24 +52,7 @@ void IconWebServer::ServeRedirect(const QUrl& from, const QUrl& to) {
     Serve(from, Reply{302, {{"Location", to.toEncoded()}}, "moved", BodyKind::Whole});
 }
 
-void IconWebServer::Accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        // Owned here, not by the server, so that the destructor can close it.
-        socket->setParent(nullptr);
-        pending_.insert(socket, {});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            pending_.remove(socket);
-            socket->deleteLater();
-        });
-    }
-}
-
-void IconWebServer::ReadFrom(QTcpSocket* socket) {
-    auto found = pending_.find(socket);
-    if (found == pending_.end()) return;
-    QByteArray& buffer = found.value();
-    buffer += socket->readAll();
+void IconWebServer::ReadFrom(QTcpSocket* socket, QByteArray& buffer) {
     // Connections are kept alive, as a client expects of a proxy: each request is answered in
     // turn until one answer takes the connection for itself.
     for (qsizetype headerEnd = buffer.indexOf("\r\n\r\n"); headerEnd >= 0;
@@ -85,7 +60,7 @@ void IconWebServer::ReadFrom(QTcpSocket* socket) {
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         buffer.remove(0, headerEnd + 4);
         if (!Answer(socket, lines)) {
-            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            connections_.StopReading(socket);
             return;
         }
     }

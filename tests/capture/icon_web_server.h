@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/tcp_connections.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -48,8 +50,7 @@ public:
     QStringList Requests() const { return requests_; }
 
 private:
-    void Accept();
-    void ReadFrom(QTcpSocket* socket);
+    void ReadFrom(QTcpSocket* socket, QByteArray& buffer);
     // Answers one request; false when the connection takes no further requests.
     bool Answer(QTcpSocket* socket, const QList<QByteArray>& requestLines);
     bool Respond(QTcpSocket* socket, const Reply& reply);
@@ -57,7 +58,8 @@ private:
 
     QTcpServer server_;
     QHash<QString, Reply> answers_;
-    QHash<QTcpSocket*, QByteArray> pending_;
+    kvtest::TcpConnections connections_{
+        server_, [this](QTcpSocket* socket, QByteArray& unread) { ReadFrom(socket, unread); }};
     QStringList requests_;
 };
 

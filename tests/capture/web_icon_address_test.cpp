@@ -36,24 +36,6 @@ TEST(DeclaredIconHrefTest, TakesTheFirstIconLinkWhateverTheCaseOfItsRel) {
     }
 }
 
-TEST(GetDomainTest, KeepsTheLastTwoLabelsAndThePort) {
-    const struct {
-        QString address;
-        QString expected;
-    } cases[] = {
-        {"http://search.my-site.example/find?q=1", "my-site.example"},
-        {"https://www.example.test:8443/a/b", "example.test:8443"},
-        {"a.b.c.example.org", "example.org"},
-        {"my-site.example", "my-site.example"},
-        {"localhost:8080", "localhost:8080"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.address.toStdString());
-        EXPECT_EQ(GetDomain(c.address), c.expected);
-    }
-}
-
 TEST(WebIconAddressesTest, DeclaredIconMadeAbsoluteElseTheSitesFavicon) {
     const struct {
         const char* name;
@@ -87,6 +69,16 @@ TEST(WebIconAddressesTest, DeclaredIconMadeAbsoluteElseTheSitesFavicon) {
          "http://other.test/f.gif",
          "",
          {"http://other.test/f.gif"}},
+        {"no link, five labels",
+         "http://a.b.c.example.org/",
+         "",
+         "",
+         {"http://www.example.org/favicon.ico"}},
+        {"no link, one label",
+         "http://localhost:8080/",
+         "",
+         "",
+         {"http://www.localhost:8080/favicon.ico"}},
         {"no link, three labels",
          "http://search.my-site.example/find",
          "",
