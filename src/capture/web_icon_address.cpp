@@ -1,5 +1,6 @@
 #include "capture/web_icon_address.h"
 
+#include "capture/search_template.h"
 #include "platform/web_address.h"
 
 #include <QVariantMap>
@@ -21,23 +22,6 @@ QString LocationHost(const QUrl& pageUrl) {
         (pageUrl.scheme() == QLatin1String("https") && port == kDefaultHttpsPort);
     if (!defaultPort) host += QLatin1Char(':') + QString::number(port);
     return host;
-}
-
-// The site's domain: the part of an address after "://" and before the next "/", cut to its
-// last two dot-separated labels; a port stays attached.
-QString GetDomain(const QString& address) {
-    QString domain = address;
-    if (const qsizetype scheme = domain.indexOf(QLatin1String("://")); scheme >= 0) {
-        domain = domain.mid(scheme + 3);
-    }
-    if (const qsizetype slash = domain.indexOf(QLatin1Char('/')); slash >= 0) {
-        domain = domain.left(slash);
-    }
-    const qsizetype lastDot = domain.lastIndexOf(QLatin1Char('.'));
-    if (lastDot <= 0) return domain;
-    const qsizetype secondLastDot = domain.lastIndexOf(QLatin1Char('.'), lastDot - 1);
-    if (secondLastDot < 0) return domain;
-    return domain.mid(secondLastDot + 1);
 }
 
 }  // namespace
