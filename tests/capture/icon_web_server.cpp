@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QTcpSocket>
 
 namespace kvtest {
@@ -125,12 +126,33 @@ bool IconWebServer::Respond(QTcpSocket* socket, const Reply& reply) {
     return false;
 }
 
+namespace {
+
+// Proxies the application's downloads only. The web engine takes the application-wide proxy
+// as the answer to a query without an address, and so keeps reaching its pages directly.
+class DownloadProxyFactory : public QNetworkProxyFactory {
+public:
+    explicit DownloadProxyFactory(quint16 port)
+        : proxy_(QNetworkProxy::HttpProxy, QHostAddress(QHostAddress::LocalHost).toString(), port) {
+    }
+
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        if (query.queryType() == QNetworkProxyQuery::UrlRequest) return {proxy_};
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+
+private:
+    QNetworkProxy proxy_;
+};
+
+}  // namespace
+
 ProxyScope::ProxyScope(const IconWebServer& server) {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(
-        QNetworkProxy::HttpProxy, QHostAddress(QHostAddress::LocalHost).toString(), server.Port()));
+    QNetworkProxyFactory::setApplicationProxyFactory(new DownloadProxyFactory(server.Port()));
 }
 
 ProxyScope::~ProxyScope() {
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 

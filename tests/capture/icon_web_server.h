@@ -63,7 +63,7 @@ private:
     QStringList requests_;
 };
 
-// Makes the server the application's proxy until the scope ends.
+// Makes the server the proxy of the application's downloads until the scope ends.
 class ProxyScope {
 public:
     explicit ProxyScope(const IconWebServer& server);
