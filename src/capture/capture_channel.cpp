@@ -37,6 +37,10 @@ bool CaptureChannel::IsConnected() const {
     return !dropped_ && socket_->state() == QLocalSocket::ConnectedState;
 }
 
+void CaptureChannel::ReadPending() {
+    if (!dropped_) ReadLines();
+}
+
 void CaptureChannel::ReadLines() {
     while (!dropped_ && socket_->bytesAvailable() > 0) {
         pending_ += socket_->read(kMaxMessageBytes + 1 - pending_.size());

@@ -21,6 +21,8 @@ public:
 
     bool Send(const Message& message);
     bool IsConnected() const;
+    // Hands on the messages that arrived but were not read yet.
+    void ReadPending();
 
 signals:
     void Received(const kv::capture::Message& message);

@@ -246,6 +246,10 @@ void CaptureHost::ProcessEnded(int exitCode, QProcess::ExitStatus status) {
     if (status == QProcess::CrashExit || exitCode != 0)
         qCWarning(lcCapture) << "the capture browser ended with" << exitCode
                              << (status == QProcess::CrashExit ? "(crash)" : "");
+    // A window that closed says so just before its process ends; that word may still be
+    // waiting on the socket when the end is noticed.
+    if (channel_) channel_->ReadPending();
+    if (!process_) return;
     process_->deleteLater();
     process_ = nullptr;
     helloTimer_->stop();

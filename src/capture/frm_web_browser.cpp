@@ -331,9 +331,7 @@ void frmWebBrowser::AddEngine() {
     setWindowIcon(AppImage(kImgAddSearch));
     txtName_->setText(QStringLiteral("My new search engine"));
     captureMode_ = kBrowsing;
-    show();
-    raise();
-    activateWindow();
+    ShowWindow();
     Navigate(HomePage());
 }
 
@@ -348,12 +346,25 @@ void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2
     txtName_->setText(name);
     captureMode_ = kBrowsing;
     iconPanel_->StartEdit(icon);
-    show();
-    raise();
-    activateWindow();
+    ShowWindow();
     const QString address = DecodeFormData(data2).GetData(QStringLiteral("URL"));
     // An engine without a page of its own (a default one) opens the start page.
     Navigate(address.isEmpty() ? HomePage() : QUrl(address));
+}
+
+void frmWebBrowser::ShowWindow() {
+    if (!placed_) {
+        placed_ = true;
+        // Centred on the screen the first time it shows; after that where the user left it.
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmWebBrowser::ClearMe() {
@@ -451,7 +462,16 @@ void frmWebBrowser::RestoreFormState() {
     const QString call =
         QStringLiteral("window.kvCapture && kvCapture.restore.apply(null, %1)")
             .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
-    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld);
+    // The chosen field also tells the window through the channel, which a page may not have
+    // set up yet when it completes.
+    QPointer<frmWebBrowser> self(this);
+    const int page = pageSerial_;
+    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld,
+                         [self, page](const QVariant& chosen) {
+                             if (self && chosen.toBool() && self->captureMode_ == kBrowsing &&
+                                 self->pageSerial_ == page)
+                                 self->cmdOk_->setEnabled(true);
+                         });
 }
 
 void frmWebBrowser::Freeze(bool frozen) {

@@ -101,6 +101,7 @@ protected:
 
 private:
     void BuildControls();
+    void ShowWindow();
     void LayoutControls();
     void Navigate(const QUrl& address);
     void GoToTypedAddress();

@@ -326,15 +326,21 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
 }
 
 TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
-    Server().SetPage("/still.html",
-                     "<html><body><form action=\"javascript:void(0)\">"
-                     "<input type=\"text\" id=\"q\" name=\"q\"></form></body></html>");
-    window_->AddEngine();
-    Open(Site("/still.html"));
-    CaptureWith("#q");
-    EXPECT_TRUE(saves_.isEmpty());
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_TRUE(boxes_.first().contains("within 10 seconds")) << boxes_.first().toStdString();
+    // A script action that sends nothing, and one in a language this browser cannot run.
+    for (const char* action : {"javascript:void(0)", "vbscript:document.forms(0).submit()"}) {
+        SCOPED_TRACE(action);
+        boxes_.clear();
+        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + action +
+                                            "\"><input type=\"text\" id=\"q\" name=\"q\">"
+                                            "</form></body></html>");
+        window_->AddEngine();
+        Open(Site("/still.html"));
+        CaptureWith("#q");
+        EXPECT_TRUE(saves_.isEmpty());
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_TRUE(boxes_.first().contains("within 10 seconds")) << boxes_.first().toStdString();
+        EXPECT_TRUE(window_->isVisible());
+    }
 }
 
 TEST_F(CaptureBrowserTest, EditPutsTheRecordedStateBackAndChoosesTheField) {
