@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
     xvfb openbox trayer picom xdotool xclip x11-utils x11-xserver-utils imagemagick
-    chromium fonts-dejavu-core
+    chromium fonts-dejavu-core qt6-declarative-dev
 )
 
 wanted=("${BUILD_PACKAGES[@]}")

@@ -3,6 +3,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/capture_log.h"
 #include "capture/capture_page.h"
+#include "capture/engine_icon_panel.h"
 #include "capture/search_template.h"
 #include "platform/paths.h"
 #include "store/property_bag.h"
@@ -100,6 +101,7 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
         box.exec();
     };
     BuildControls();
+    ConnectIconPanel();
 
     captureTimer_ = new QTimer(this);
     captureTimer_->setSingleShot(true);
@@ -321,6 +323,7 @@ QUrl frmWebBrowser::AddressFromText(const QString& text) {
 
 void frmWebBrowser::AddEngine() {
     ClearMe();
+    iconPanel_->StartAdd();
     addMode_ = true;
     engineId_ = 0;
     savedData2_.clear();
@@ -342,8 +345,7 @@ void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2
     savedData2_ = data2;
     txtName_->setText(name);
     captureMode_ = kBrowsing;
-    iconBlob_ = icon;
-    cmdClear_->setEnabled(!icon.isEmpty());
+    iconPanel_->StartEdit(icon);
     ShowWindow();
     const QString address = DecodeFormData(data2).GetData(QStringLiteral("URL"));
     // An engine without a page of its own (a default one) opens the start page.
@@ -369,11 +371,8 @@ void frmWebBrowser::ClearMe() {
     page_->triggerAction(QWebEnginePage::Stop);
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
-    iconBlob_.clear();
+    iconPanel_->Reset();
     cmdOk_->setEnabled(false);
-    cmdWebIcon_->setEnabled(false);
-    cmdClear_->setEnabled(false);
-    imgIcon_->clear();
     lnkReport_->setEnabled(false);
     skipBlankPage_ = true;
     cmbURL_->setEditText(QString());
@@ -426,8 +425,8 @@ void frmWebBrowser::LoadStarted() {
     ++pageSerial_;
     // The page is going away, and with it the chosen field and the report's subject.
     cmdOk_->setEnabled(false);
-    cmdWebIcon_->setEnabled(false);
     lnkReport_->setEnabled(false);
+    if (page_->requestedUrl() != kBlank) iconPanel_->NavigationStarted();
     if (skipBlankPage_ && page_->requestedUrl() == kBlank) return;
     SetCaption(true);
 }
@@ -451,10 +450,7 @@ void frmWebBrowser::LoadFinished(bool ok) {
     if (!ok) qCInfo(lcCapture) << "the page did not load:" << page_->url();
     if (addMode_) txtName_->setText(NameFromURL(page_->url().toString()));
     if (!addMode_) RestoreFormState();
-    QUrl icon = page_->iconUrl();
-    if (!icon.isValid() && page_->url().scheme().startsWith(QLatin1String("http")))
-        icon = page_->url().resolved(QUrl(QStringLiteral("/favicon.ico")));
-    emit WebIconAddress(icon);
+    LookUpWebIcon();
     lnkReport_->setEnabled(true);
     SetCaption(false);
 }
@@ -585,7 +581,7 @@ void frmWebBrowser::FinishAnswered(const QVariant& answer) {
                                     body)
                      : GetTemplate(submitted);
     save.data2 = EncodeFormData(bag);
-    save.icon = iconBlob_;
+    save.icon = iconPanel_->IconBlobToSave();
     awaitingStore_ = true;
     if (!storer_ || !storer_(save)) {
         awaitingStore_ = false;

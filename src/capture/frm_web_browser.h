@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture_protocol.h"
+#include "capture/engine_icon_view.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -28,13 +30,14 @@ namespace kv {
 
 class CaptureBridge;
 class CapturePage;
+class EngineIconPanel;
 class Link;
 class frmTutorial;
 
 // The capture browser: the user opens a site, clicks its search field and presses OK; the
 // window lets the page submit its form once with a marker in that field, stops the request
 // before it leaves, and turns it into an engine that the tray program stores.
-class frmWebBrowser : public QWidget {
+class frmWebBrowser : public QWidget, private EngineIconView {
     Q_OBJECT
 public:
     enum CaptureModes { kBrowsing = 0, kCapturing = 1 };
@@ -50,8 +53,8 @@ public:
     // Opens the page the engine was captured on and puts its recorded form state back.
     void EditEngine(int id, const QString& name, const QString& data2, const QString& icon);
     void ClearMe();
-    // Text for the status bar, from the tray program.
-    void ShowStatus(const QString& text);
+    // Text for the status bar, from the tray program and the engine icon.
+    void ShowStatus(const QString& text) override;
     // The store's answer to the engine handed to the Storer.
     void Stored(bool ok, const QString& error);
 
@@ -63,16 +66,15 @@ public:
     // The window closes for good (the process is ending) instead of hiding.
     void SetExiting(bool exiting) { exiting_ = exiting; }
 
-    // The icon blob stored with the engine; empty gives the default engine picture.
-    QString IconBlob() const { return iconBlob_; }
-    void SetIconBlob(const QString& blob) { iconBlob_ = blob; }
-
     int CaptureMode() const { return captureMode_; }
     bool AddMode() const { return addMode_; }
     int EngineID() const { return engineId_; }
     QWebEngineView* WebBrowser() const { return webBrowser_; }
     CapturePage* Page() const { return page_; }
     QLineEdit* txtName() const { return txtName_; }
+    QLabel* imgIcon() const { return imgIcon_; }
+    QPushButton* cmdWebIcon() const { return cmdWebIcon_; }
+    QPushButton* cmdClear() const { return cmdClear_; }
     QComboBox* cmbURL() const { return cmbURL_; }
     QPushButton* cmdOk() const { return cmdOk_; }
     QPushButton* cmdCancel() const { return cmdCancel_; }
@@ -87,8 +89,6 @@ public:
     static QUrl AddressFromText(const QString& text);
 
 signals:
-    // After every completed page: the address of its icon (link rel icon, else /favicon.ico).
-    void WebIconAddress(const QUrl& address);
     // The window was cleared and hidden (Cancel, the close box, or a stored engine).
     void Closed();
     void CaptureFinished(bool stored);
@@ -112,6 +112,17 @@ private:
     void UrlChanged(const QUrl& url);
     void SetCaption(bool loading);
     void RestoreFormState();
+
+    // The engine icon: the "Icon" frame's buttons and the page's web icon.
+    void ConnectIconPanel();
+    // Looks for the web icon of the page that has just loaded.
+    void LookUpWebIcon();
+    void ShowIcon(const QImage& picture) override;
+    void SetWebIconEnabled(bool enabled) override;
+    void SetClearIconEnabled(bool enabled) override;
+    QString ChooseFileToOpen(const QString& title, const QStringList& filters,
+                             const QString& selectedFilter) override;
+    void ShowCriticalMessage(const QString& title, const QString& text) override;
 
     // The capture, in its steps.
     void Capture();
@@ -148,6 +159,8 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
     QPointer<frmTutorial> tutorial_;
+    // Destroyed before the controls it shows its state in.
+    std::unique_ptr<EngineIconPanel> iconPanel_;
 
     Storer storer_;
     std::function<void(const QString&)> reporter_;
@@ -158,7 +171,6 @@ private:
     int captureMode_ = kBrowsing;
     bool addMode_ = true;
     int engineId_ = 0;
-    QString iconBlob_;
     QString savedData2_;
     bool skipBlankPage_ = true;
     bool goPending_ = false;

@@ -1,7 +1,12 @@
 #include "capture/capture_page.h"
 #include "capture/capture_protocol.h"
+#include "capture/default_engine_picture.h"
 #include "capture/frm_web_browser.h"
+#include "store/icon_conversions.h"
+#include "capture/icon_pictures.h"
 #include "capture/search_template.h"
+#include "icon_fixtures.h"
+#include "icon_web_server.h"
 #include "search/search_dispatch.h"
 #include "store/property_bag.h"
 #include "support/http_server.h"
@@ -10,10 +15,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +100,8 @@ protected:
     }
 
     QWebEnginePage* Page() { return window_->WebBrowser()->page(); }
+    QString Status() { return window_->StatusBar()->findChild<QLabel*>("Status")->text(); }
+    QImage ShownIcon() { return window_->imgIcon()->pixmap().toImage(); }
 
     // Types the address and presses Enter; waits for the page with its fields.
     void Open(const QString& address) {
@@ -153,6 +162,9 @@ protected:
             [&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; }, kWaitMs));
     }
 
+    // Web icons are downloaded outside the web engine, through this server as their proxy.
+    kvtest::IconWebServer icons_;
+    kvtest::ProxyScope proxy_{icons_};
     std::unique_ptr<frmWebBrowser> window_;
     QStringList boxes_;
     QList<capture::Message> saves_;
@@ -341,8 +353,12 @@ TEST_F(CaptureBrowserTest, EditPutsTheRecordedStateBackAndChoosesTheField) {
     CaptureWith("#q");
     ASSERT_EQ(saves_.size(), 1);
 
-    window_->EditEngine(12, "Mine", saves_.first().data2, QString());
+    const QString storedIcon = PictureToBlob(kvtest::RedOverBlue(16));
+    window_->EditEngine(12, "Mine", saves_.first().data2, storedIcon);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    // While editing, the engine keeps its own icon, whatever the page's web icon.
+    EXPECT_TRUE(kvtest::IsRedOverBlue(ShownIcon()));
+    EXPECT_TRUE(window_->cmdClear()->isEnabled());
     EXPECT_EQ(window_->windowTitle(), "Edit Search");
     EXPECT_EQ(window_->txtName()->text(), "Mine");
     EXPECT_TRUE(WaitForBorder("#q", kRed));
@@ -357,6 +373,51 @@ TEST_F(CaptureBrowserTest, EditPutsTheRecordedStateBackAndChoosesTheField) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 2; }, kWaitMs));
     EXPECT_EQ(saves_.at(1).id, 12);
     EXPECT_EQ(saves_.at(1).name, "Mine");
+    EXPECT_EQ(saves_.at(1).icon, storedIcon);
+}
+
+TEST_F(CaptureBrowserTest, TheSitesDeclaredIconIsShownAndStoredElseTheDefaultPicture) {
+    const QByteArray form =
+        "<form action=\"/find\"><input type=\"text\" id=\"q\" name=\"q\"></form>";
+    Server().SetPage("/iconic.html",
+                     "<html><head><link rel=\"Shortcut Icon\" href=\"pics/site.ico\"></head>"
+                     "<body>" +
+                         form + "</body></html>");
+    Server().SetPage("/plain.html", "<html><body>" + form + "</body></html>");
+    icons_.Serve(QUrl(Site("/pics/site.ico")), kvtest::PictureFile(kvtest::RedOverBlue(32), "ico"));
+
+    window_->AddEngine();
+    Open(Site("/iconic.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIcon().isNull(); }, kWaitMs))
+        << Status().toStdString();
+    EXPECT_TRUE(kvtest::IsRedOverBlue(ShownIcon()));
+    EXPECT_TRUE(window_->cmdWebIcon()->isEnabled());
+    EXPECT_TRUE(window_->cmdClear()->isEnabled());
+
+    // A search host of the site without an icon of its own: the site's favicon is asked for,
+    // and there is none.
+    Open("http://search.my-site.example/plain.html");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "No web icon!"; }, kWaitMs))
+        << Status().toStdString();
+    EXPECT_TRUE(ShownIcon().isNull());
+    EXPECT_FALSE(window_->cmdWebIcon()->isEnabled());
+    EXPECT_FALSE(window_->cmdClear()->isEnabled());
+    EXPECT_TRUE(icons_.Requests().contains("GET http://www.my-site.example/favicon.ico"))
+        << icons_.Requests().join('\n').toStdString();
+    CaptureWith("#q");
+    ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+    EXPECT_EQ(BlobToPicture(saves_.first().icon),
+              BlobToPicture(PictureToBlob(DefaultEnginePicture(), IconBackground())));
+
+    window_->AddEngine();
+    Open(Site("/iconic.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIcon().isNull(); }, kWaitMs))
+        << Status().toStdString();
+    CaptureWith("#q");
+    ASSERT_EQ(saves_.size(), 2) << boxes_.join('\n').toStdString();
+    const QImage stored = BlobToPicture(saves_.at(1).icon);
+    EXPECT_EQ(stored.size(), QSize(16, 16));
+    EXPECT_TRUE(kvtest::IsRedOverBlue(stored));
 }
 
 // Submits `page` in a real browser and gives the body the server got for it.

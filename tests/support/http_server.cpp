@@ -22,18 +22,10 @@ QByteArray LocalHttpServer::Request::Header(const QByteArray& name) const {
 }
 
 LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {
-    connect(&server_, &QTcpServer::newConnection, this, &LocalHttpServer::Accept);
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-LocalHttpServer::~LocalHttpServer() {
-    const QList<QTcpSocket*> sockets = pending_.keys();
-    for (QTcpSocket* socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
-}
+LocalHttpServer::~LocalHttpServer() = default;
 
 QUrl LocalHttpServer::BaseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()));
@@ -49,25 +41,7 @@ bool LocalHttpServer::WaitForRequests(int n, int timeoutMs) const {
     return true;
 }
 
-void LocalHttpServer::Accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        // The socket is owned here, not by the server, so the destructor can close it.
-        socket->setParent(nullptr);
-        pending_.insert(socket, {});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            pending_.remove(socket);
-            socket->deleteLater();
-        });
-    }
-}
-
-void LocalHttpServer::ReadFrom(QTcpSocket* socket) {
-    auto found = pending_.find(socket);
-    if (found == pending_.end()) return;
-    QByteArray& buffer = found.value();
-    buffer += socket->readAll();
-
+void LocalHttpServer::ReadFrom(QTcpSocket* socket, QByteArray& buffer) {
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) {
         if (buffer.size() > kMaxHeaderBytes)
@@ -115,10 +89,9 @@ void LocalHttpServer::Answer(QTcpSocket* socket, const QByteArray& status, const
     response += "Connection: close\r\n\r\n";
     response += body;
     // One request per connection: whatever else arrives on it is not read.
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    connections_.StopReading(socket);
     socket->write(response);
     socket->disconnectFromHost();
-    pending_[socket].clear();
 }
 
 }  // namespace kvtest

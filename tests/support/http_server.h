@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/tcp_connections.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -49,13 +51,13 @@ public:
     bool WaitForRequests(int n, int timeoutMs) const;
 
 private:
-    void Accept();
-    void ReadFrom(QTcpSocket* socket);
+    void ReadFrom(QTcpSocket* socket, QByteArray& buffer);
     void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
                 const QByteArray& contentType = "text/html; charset=utf-8");
 
     QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> pending_;
+    TcpConnections connections_{
+        server_, [this](QTcpSocket* socket, QByteArray& unread) { ReadFrom(socket, unread); }};
     QList<Request> requests_;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> pages_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";

@@ -1,0 +1,13 @@
+#include "capture/default_engine_picture.h"
+
+#include "ui/widgets/app_images.h"
+
+namespace kv {
+
+QImage DefaultEnginePicture() {
+    // Drawn at the icon size itself: the vector art is sharper than a shrunk larger copy.
+    constexpr int kEngineIconSize = 16;
+    return AppImagePixmap(kImgProgram, kEngineIconSize).toImage();
+}
+
+}  // namespace kv
