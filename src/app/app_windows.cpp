@@ -5,6 +5,7 @@
 #include "app/frm_systray.h"
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
+#include "capture/default_engine_picture.h"
 #include "store/icon_conversions.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
@@ -190,7 +191,7 @@ void AppWindows::ManageSearches() {
             app_.Store(), *lists_,
             QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/korvalen-capture"),
             messageBox_);
-        capture_->SetDefaultIcon(PictureToBlob(AppImagePixmap(kImgProgram).toImage()));
+        capture_->SetDefaultIcon(DefaultEngineIconBlob());
         manager_->SetEngineEditor(capture_.get());
         manager_->SetEditedEngineId([this] { return capture_->EditedEngineId(); });
         // A report is sent from here and outlives the capture browser; its outcome goes to the

@@ -1,5 +1,7 @@
 #include "capture/default_engine_picture.h"
 
+#include "capture/icon_pictures.h"
+#include "store/icon_conversions.h"
 #include "ui/widgets/app_images.h"
 
 namespace kv {
@@ -8,6 +10,10 @@ QImage DefaultEnginePicture() {
     // Drawn at the icon size itself: the vector art is sharper than a shrunk larger copy.
     constexpr int kEngineIconSize = 16;
     return AppImagePixmap(kImgProgram, kEngineIconSize).toImage();
+}
+
+QString DefaultEngineIconBlob() {
+    return PictureToBlob(DefaultEnginePicture(), IconBackground());
 }
 
 }  // namespace kv
