@@ -6,7 +6,6 @@
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
 #include "capture/default_engine_picture.h"
-#include "store/icon_conversions.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
 #include "platform/paths.h"
@@ -19,7 +18,6 @@
 #include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
-#include "ui/widgets/app_images.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
