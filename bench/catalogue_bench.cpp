@@ -4,6 +4,7 @@
 //   -DKV_BUILD_TESTS=OFF && cmake --build build-bench --target catalogue_bench
 // and run it offscreen (QT_QPA_PLATFORM=offscreen).
 #include "platform/browser_launcher.h"
+#include "platform/program_state.h"
 #include "search/search_dispatch.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
@@ -43,6 +44,7 @@ struct Windows {
     kv::EngineLists lists{store};
     NoBrowser browser;
     kv::SearchDispatcher dispatcher{browser};
+    kv::ProgramState exiting;
     std::unique_ptr<kv::frmSearch> search;
     std::unique_ptr<kv::frmEngines> manager;
 
@@ -69,7 +71,8 @@ struct Windows {
         lists.LoadEngineIcons();
         kv::frmSearch::Services services{store, lists, dispatcher, record, settings,
                                          {},    {},    {},         {},     {}};
-        services.exiting = [] { return true; };
+        exiting.SetExiting();
+        services.state = &exiting;
         search = std::make_unique<kv::frmSearch>(std::move(services));
         lists.SetEngineListView(search->SearchBox());
         manager = std::make_unique<kv::frmEngines>(store, lists, record, settings);
