@@ -448,7 +448,10 @@ void frmWebBrowser::LoadFinished(bool ok) {
         return;
     }
     if (!ok) qCInfo(lcCapture) << "the page did not load:" << page_->url();
-    if (addMode_) txtName_->setText(NameFromURL(page_->url().toString()));
+    // Only a site has a name to propose; the built-in start page is not one.
+    const bool site = page_->url().scheme() == QLatin1String("http") ||
+                      page_->url().scheme() == QLatin1String("https");
+    if (addMode_ && site) txtName_->setText(NameFromURL(page_->url().toString()));
     if (!addMode_) RestoreFormState();
     LookUpWebIcon();
     lnkReport_->setEnabled(true);

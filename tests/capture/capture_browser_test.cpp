@@ -2,12 +2,12 @@
 #include "capture/capture_protocol.h"
 #include "capture/default_engine_picture.h"
 #include "capture/frm_web_browser.h"
-#include "store/icon_conversions.h"
 #include "capture/icon_pictures.h"
 #include "capture/search_template.h"
 #include "icon_fixtures.h"
 #include "icon_web_server.h"
 #include "search/search_dispatch.h"
+#include "store/icon_conversions.h"
 #include "store/property_bag.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -209,6 +209,8 @@ TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
         kWaitMs));
     EXPECT_TRUE(RunJs(Page(), "document.body.innerText").toString().contains("Type the address"))
         << RunJs(Page(), "document.documentElement.outerHTML").toString().toStdString();
+    // The built-in start page is no site: it proposes no name of its own.
+    EXPECT_EQ(window_->txtName()->text(), "My new search engine");
     Server().SetPage("/get.html", kGetForm);
     Open(Site("/get.html"));
     EXPECT_EQ(window_->txtName()->text(), "My Site");
