@@ -1,0 +1,107 @@
+#include "exchange/foreign_engine.h"
+
+#include "search/charset_text.h"
+#include "store/icon_conversions.h"
+#include "store/property_bag.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace kv {
+namespace {
+
+const QRegularExpression& TemplateParameter() {
+    static const QRegularExpression parameter(QStringLiteral("\\{([^{}]*)\\}"));
+    return parameter;
+}
+
+// The text with every template parameter but {searchTerms} filled or dropped; `unknown` gets
+// the first parameter that cannot be filled.
+QString FillParameters(const QString& text, const QString& charset, QString* unknown) {
+    QString filled;
+    qsizetype from = 0;
+    auto matches = TemplateParameter().globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        filled += text.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+        const QString name = match.captured(1);
+        if (name == u"searchTerms") {
+            filled += QLatin1String(kCaptureMarker);
+        } else if (name == u"inputEncoding" || name == u"outputEncoding") {
+            filled += charset.isEmpty() ? QStringLiteral("UTF-8") : charset;
+        } else if (name == u"language") {
+            filled += QLatin1Char('*');
+        } else if (!name.endsWith(QLatin1Char('?'))) {
+            if (unknown && unknown->isEmpty()) *unknown = match.captured(0);
+        }
+    }
+    return filled + text.mid(from);
+}
+
+bool HasSearchTerms(const ForeignEngine& engine) {
+    const QLatin1String terms(kSearchTermsParameter);
+    if (!engine.post) return engine.address.contains(terms);
+    for (const auto& param : engine.params)
+        if (param.second.contains(terms)) return true;
+    return false;
+}
+
+QString SiteAddress(const QString& address) {
+    const QUrl url(address);
+    return url.scheme() + QStringLiteral("://") + url.authority() + QLatin1Char('/');
+}
+
+}  // namespace
+
+QString ForeignEngineProblem(const ForeignEngine& engine) {
+    if (engine.name.trimmed().isEmpty()) return QStringLiteral("It has no name.");
+    const QUrl url(engine.address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return QStringLiteral("Its address is not an http or https address.");
+    if (!HasSearchTerms(engine))
+        return QStringLiteral("Its address has no place for the search words.");
+    QString unknown;
+    FillParameters(engine.address, engine.charset, &unknown);
+    for (const auto& [name, value] : engine.params) {
+        FillParameters(name, engine.charset, &unknown);
+        FillParameters(value, engine.charset, &unknown);
+    }
+    if (!unknown.isEmpty())
+        return QStringLiteral("It uses %1, which only the browser it came from can fill in.")
+            .arg(unknown);
+    return {};
+}
+
+EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon) {
+    const QString charset = IsUtf8Charset(engine.charset) ? QString() : engine.charset;
+    EngineFields fields;
+    fields.name = engine.name.trimmed();
+    fields.postMethod = engine.post;
+    if (engine.post) {
+        FormEntries entries;
+        for (const auto& [name, value] : engine.params)
+            entries.append(
+                {FillParameters(name, charset, nullptr), FillParameters(value, charset, nullptr)});
+        fields.data1 = PostTemplate({.title = fields.name,
+                                     .action = FillParameters(engine.address, charset, nullptr),
+                                     .method = QStringLiteral("post"),
+                                     .charset = charset},
+                                    FormUrlEncode(entries, charset));
+    } else {
+        fields.data1 = GetTemplate(FillParameters(engine.address, charset, nullptr));
+    }
+    cData bag;
+    bag.SetData(QStringLiteral("URL"), SiteAddress(engine.address));
+    bag.SetData(QLatin1String(kCharsetKey), charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
+    fields.data2 = EncodeFormData(bag);
+    QImage picture;
+    if (!engine.iconFile.isEmpty())
+        picture = BlobToPicture(QString::fromLatin1(engine.iconFile.toBase64()));
+    fields.icon = picture.isNull() ? fallbackIcon : PictureToBlob(picture);
+    return fields;
+}
+
+}  // namespace kv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "capture/search_template.h"
+#include "store/engine_catalogue.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Engines that come from outside Korvalen: another browser's search engines and keyword
+// bookmarks, a site's OpenSearch description, a backup. Every source turns what it read into a
+// ForeignEngine; this file alone turns one into the row the store keeps, in the same form the
+// capture browser writes.
+namespace kv {
+
+// Marks where the keywords go, in an address or in a POST field's value.
+inline constexpr char kSearchTermsParameter[] = "{searchTerms}";
+
+struct ForeignEngine {
+    QString name{};
+    // GET: the query address with kSearchTermsParameter in it. POST: the form's action.
+    QString address{};
+    bool post = false;
+    // POST: the body's fields in their order; kSearchTermsParameter in a value marks the
+    // keywords. Unused for GET.
+    FormEntries params{};
+    // The charset the site reads its queries in; empty means UTF-8.
+    QString charset{};
+    // The bytes of an icon file (BMP, ICO, GIF, JPEG or PNG); empty when there is none.
+    QByteArray iconFile{};
+};
+
+// Why `engine` cannot become a search of ours, in words for the user; empty when it can.
+// Refused: no name, an address that is not http or https, no place for the keywords, and
+// template parameters only the browser that wrote them can fill ("{google:baseURL}").
+QString ForeignEngineProblem(const ForeignEngine& engine);
+
+// The engine's row. Optional template parameters ("{count?}") are dropped, {inputEncoding}
+// and {outputEncoding} become the charset, {language} becomes "*". The icon is shrunk to the
+// stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`.
+// Call only for an engine ForeignEngineProblem() accepts.
+EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon);
+
+}  // namespace kv
