@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kv {
+
+Q_DECLARE_LOGGING_CATEGORY(lcExchange)
+
+}  // namespace kv
