@@ -174,20 +174,26 @@ std::vector<int> EngineCatalogue::IdsWithIcon() {
     return read ? ids : std::vector<int>{};
 }
 
-int EngineCatalogue::Insert(const EngineFields& fields, const QString& orderSql,
-                            const QVariantList& order) {
+int EngineCatalogue::InsertRow(const EngineFields& fields, const QString& orderSql,
+                               const QVariantList& order) {
     error_ = CheckFieldValue(DefinitionsTable(), QStringLiteral("Name"), fields.name);
-    if (error_.IsSet()) return Wrote(false);
+    if (error_.IsSet()) return 0;
     SqliteStatement insert(
         db_, QStringLiteral(R"(INSERT INTO "Definitions" ("Name","Data1","Data2","PostMethod",)"
                             R"("Icon","Order") VALUES (?1,?2,?3,?4,?5,%1))")
                  .arg(orderSql));
-    if (!insert.IsValid()) return Wrote(FailFromDb());
+    if (!insert.IsValid()) return FailFromDb();
     BindFields(insert, fields);
     for (int i = 0; i < order.size(); ++i) insert.Bind(6 + i, order[i]);
-    if (insert.Step() != SQLITE_DONE) return Wrote(FailFromDb());
-    Wrote(true);
+    if (insert.Step() != SQLITE_DONE) return FailFromDb();
     return static_cast<int>(sqlite3_last_insert_rowid(db_));
+}
+
+int EngineCatalogue::Insert(const EngineFields& fields, const QString& orderSql,
+                            const QVariantList& order) {
+    const int id = InsertRow(fields, orderSql, order);
+    Wrote(id != 0);
+    return id;
 }
 
 int EngineCatalogue::Add(const EngineFields& fields, int order) {
@@ -228,6 +234,22 @@ bool EngineCatalogue::Remove(int id) {
     if (sqlite3_changes(db_) == 0) {
         return Fail({SQLITE_NOTFOUND, QStringLiteral("No engine has the ID %1.").arg(id)});
     }
+    return Wrote(true);
+}
+
+bool EngineCatalogue::ReplaceAll(const std::vector<EngineRecord>& engines) {
+    error_ = {};
+    StoreTransaction transaction(db_);
+    if (const StoreError error = transaction.Begin(); error.IsSet()) return Wrote(Fail(error));
+    SqliteStatement clear(db_, QStringLiteral(R"(DELETE FROM "Definitions")"));
+    bool replaced = clear.IsValid() ? clear.Step() == SQLITE_DONE || FailFromDb() : FailFromDb();
+    for (auto engine = engines.begin(); replaced && engine != engines.end(); ++engine)
+        replaced = InsertRow(engine->fields, QStringLiteral("?6"), {engine->order}) != 0;
+    if (!replaced) {
+        transaction.Rollback();
+        return Wrote(false);
+    }
+    if (const StoreError error = transaction.Commit(); error.IsSet()) return Wrote(Fail(error));
     return Wrote(true);
 }
 
