@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace kv {
 namespace {
@@ -58,8 +57,9 @@ std::optional<EngineRecord> ReadEngine(const QJsonValue& value) {
     return EngineRecord{0, *order, {*name, *data1, *data2, post.toBool(), *icon}};
 }
 
-// Every engine with its fields, in the order of the lists; nothing when one cannot be read.
-std::optional<std::vector<EngineRecord>> AllEngines(EngineCatalogue& catalogue) {
+}  // namespace
+
+std::optional<std::vector<EngineRecord>> ReadAllEngines(EngineCatalogue& catalogue) {
     const std::vector<ListedEngine> listed = catalogue.EnginesByOrder();
     if (catalogue.LastError().IsSet()) return std::nullopt;
     std::vector<EngineRecord> engines;
@@ -70,8 +70,6 @@ std::optional<std::vector<EngineRecord>> AllEngines(EngineCatalogue& catalogue) 
     }
     return engines;
 }
-
-}  // namespace
 
 QByteArray EngineBackupDocument(const std::vector<EngineRecord>& engines) {
     QJsonArray list;
@@ -132,7 +130,7 @@ EngineBackup ReadEngineBackupFile(const QString& path) {
 }
 
 QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
-    const auto engines = AllEngines(catalogue);
+    const auto engines = ReadAllEngines(catalogue);
     if (!engines)
         return Failed(QStringLiteral("The searches cannot be read from the store: %1")
                           .arg(catalogue.LastError().description));
@@ -145,7 +143,10 @@ QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
 }
 
 QString RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
-    const EngineBackup backup = ReadEngineBackupFile(path);
+    return RestoreEngineBackup(catalogue, ReadEngineBackupFile(path));
+}
+
+QString RestoreEngineBackup(EngineCatalogue& catalogue, const EngineBackup& backup) {
     if (!backup.problem.isEmpty()) return backup.problem;
     if (!catalogue.ReplaceAll(backup.engines))
         return Failed(QStringLiteral("The store refused the backup, so the searches are as they "

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A backup of every engine in one file, so a user can move to another machine or undo a bad
@@ -29,13 +30,18 @@ struct EngineBackup {
 EngineBackup ReadEngineBackupDocument(const QByteArray& document);
 EngineBackup ReadEngineBackupFile(const QString& path);
 
+// Every engine with all its fields, in the order of the lists; nothing when one cannot be read
+// (the catalogue's LastError tells why).
+std::optional<std::vector<EngineRecord>> ReadAllEngines(EngineCatalogue& catalogue);
+
 // Writes every engine of the catalogue to `path`, beside it first and then moved over it whole,
 // so an old backup at `path` stays whole when writing fails. The reason when it fails, else
 // empty.
 QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path);
 
-// Replaces every engine of the catalogue with those of the backup at `path`, in one
-// transaction. The reason when nothing was changed, else empty.
+// Replaces every engine of the catalogue with those of the backup, in one transaction. The
+// reason when nothing was changed, else empty.
+QString RestoreEngineBackup(EngineCatalogue& catalogue, const EngineBackup& backup);
 QString RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path);
 
 }  // namespace kv

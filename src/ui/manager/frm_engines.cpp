@@ -152,6 +152,7 @@ void frmEngines::BuildMenu() {
         return action;
     };
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    BuildExchangeItems(file);
     addItem(file, "mnuFileClose", QStringLiteral("&Close"), QStringLiteral("Ctrl+Q"), kImgClose,
             &frmEngines::CloseWindow);
     QMenu* searches = menuBar_->addMenu(QStringLiteral("&Searches"));
