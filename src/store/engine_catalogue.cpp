@@ -174,33 +174,70 @@ std::vector<int> EngineCatalogue::IdsWithIcon() {
     return read ? ids : std::vector<int>{};
 }
 
-int EngineCatalogue::Insert(const EngineFields& fields, const QString& orderSql,
-                            const QVariantList& order) {
+int EngineCatalogue::InsertRow(const EngineFields& fields, const QString& orderSql,
+                               const QVariantList& order) {
     error_ = CheckFieldValue(DefinitionsTable(), QStringLiteral("Name"), fields.name);
-    if (error_.IsSet()) return Wrote(false);
+    if (error_.IsSet()) return 0;
     SqliteStatement insert(
         db_, QStringLiteral(R"(INSERT INTO "Definitions" ("Name","Data1","Data2","PostMethod",)"
                             R"("Icon","Order") VALUES (?1,?2,?3,?4,?5,%1))")
                  .arg(orderSql));
-    if (!insert.IsValid()) return Wrote(FailFromDb());
+    if (!insert.IsValid()) return FailFromDb();
     BindFields(insert, fields);
     for (int i = 0; i < order.size(); ++i) insert.Bind(6 + i, order[i]);
-    if (insert.Step() != SQLITE_DONE) return Wrote(FailFromDb());
-    Wrote(true);
+    if (insert.Step() != SQLITE_DONE) return FailFromDb();
     return static_cast<int>(sqlite3_last_insert_rowid(db_));
+}
+
+int EngineCatalogue::Insert(const EngineFields& fields, const QString& orderSql,
+                            const QVariantList& order) {
+    const int id = InsertRow(fields, orderSql, order);
+    Wrote(id != 0);
+    return id;
 }
 
 int EngineCatalogue::Add(const EngineFields& fields, int order) {
     return Insert(fields, QStringLiteral("?6"), {order});
 }
 
+bool EngineCatalogue::HasRoomAfterLast() {
+    if (MaxOrder() != std::numeric_limits<int>::max()) return true;
+    return Fail({SQLITE_RANGE, QStringLiteral("there is no place left after the last engine")});
+}
+
 int EngineCatalogue::AddWithNextOrder(const EngineFields& fields) {
-    if (MaxOrder() == std::numeric_limits<int>::max()) {
-        error_ = {SQLITE_RANGE, QStringLiteral("there is no place left after the last engine")};
-        return Wrote(false);
-    }
+    if (!HasRoomAfterLast()) return Wrote(false);
     // Read and written in one statement, so no other change can come between.
     return Insert(fields, QStringLiteral("(%1)+1").arg(kMaxOrder), {});
+}
+
+std::vector<int> EngineCatalogue::AddAllWithNextOrders(const std::vector<EngineFields>& rows) {
+    error_ = {};
+    if (rows.empty()) return {};
+    StoreTransaction transaction(db_);
+    if (const StoreError error = transaction.Begin(); error.IsSet()) {
+        Wrote(Fail(error));
+        return {};
+    }
+    std::vector<int> ids;
+    for (const EngineFields& fields : rows) {
+        const int id =
+            HasRoomAfterLast() ? InsertRow(fields, QStringLiteral("(%1)+1").arg(kMaxOrder), {}) : 0;
+        if (id == 0) {
+            transaction.Rollback();
+            qCWarning(lcStore) << "Adding" << rows.size() << "engines failed at" << fields.name
+                               << ":" << error_.description;
+            Wrote(false);
+            return {};
+        }
+        ids.push_back(id);
+    }
+    if (const StoreError error = transaction.Commit(); error.IsSet()) {
+        Wrote(Fail(error));
+        return {};
+    }
+    Wrote(true);
+    return ids;
 }
 
 bool EngineCatalogue::Update(int id, const EngineFields& fields) {
