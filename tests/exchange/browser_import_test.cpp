@@ -88,7 +88,7 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     const QString config = TempHome::Current().ConfigHome();
     const QList<kvtest::SiteSearch> searches{
         {"Site", "https://site.example/?q={searchTerms}", "windows-1252;UTF-8", ""},
-        {"Google", "{google:baseURL}search?q={searchTerms}", "UTF-8", ""},
+        {"Google", "https://www.google.com/search?q={searchTerms}&{google:RLZ}", "UTF-8", ""},
         {"Posted", "https://post.example/find", "", "q={searchTerms},from=chromium"}};
     kvtest::WriteWebData(config + "/chromium/Default/Web Data", searches);
     kvtest::WriteWebData(config + "/BraveSoftware/Brave-Browser/Profile 2/Web Data", searches);
@@ -107,7 +107,7 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     ASSERT_EQ(chromium->engines.size(), 3u);
     EXPECT_EQ(chromium->engines[0].charset, "windows-1252");
     EXPECT_EQ(kv::ForeignEngineProblem(chromium->engines[0]), "");
-    EXPECT_TRUE(kv::ForeignEngineProblem(chromium->engines[1]).contains("{google:baseURL}"));
+    EXPECT_TRUE(kv::ForeignEngineProblem(chromium->engines[1]).contains("{google:RLZ}"));
     EXPECT_TRUE(chromium->engines[2].post);
     EXPECT_EQ(chromium->engines[2].params,
               (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "chromium"}}));
