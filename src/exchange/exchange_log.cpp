@@ -2,6 +2,6 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcExchange, "korvalen.exchange")
+Q_LOGGING_CATEGORY(lcExchange, "kv.exchange")
 
 }  // namespace kv

@@ -80,12 +80,8 @@ std::optional<ForeignEngine> CannotGiveBack(const EngineFields& fields, const QS
 
 QString ForeignEngineProblem(const ForeignEngine& engine) {
     if (engine.name.trimmed().isEmpty()) return QStringLiteral("It has no name.");
-    const QUrl url(engine.address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        return QStringLiteral("Its address is not an http or https address.");
-    if (!HasSearchTerms(engine))
-        return QStringLiteral("Its address has no place for the search words.");
+    // Checked before the address: "{google:baseURL}search?q=..." is not an address until its
+    // browser fills it in, and that is the reason to give.
     QString unknown;
     FillParameters(engine.address, engine.charset, &unknown);
     for (const auto& [name, value] : engine.params) {
@@ -95,6 +91,12 @@ QString ForeignEngineProblem(const ForeignEngine& engine) {
     if (!unknown.isEmpty())
         return QStringLiteral("It uses %1, which only the browser it came from can fill in.")
             .arg(unknown);
+    const QUrl url(engine.address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return QStringLiteral("Its address is not an http or https address.");
+    if (!HasSearchTerms(engine))
+        return QStringLiteral("Its address has no place for the search words.");
     return {};
 }
 

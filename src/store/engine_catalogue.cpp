@@ -200,13 +200,44 @@ int EngineCatalogue::Add(const EngineFields& fields, int order) {
     return Insert(fields, QStringLiteral("?6"), {order});
 }
 
+bool EngineCatalogue::HasRoomAfterLast() {
+    if (MaxOrder() != std::numeric_limits<int>::max()) return true;
+    return Fail({SQLITE_RANGE, QStringLiteral("there is no place left after the last engine")});
+}
+
 int EngineCatalogue::AddWithNextOrder(const EngineFields& fields) {
-    if (MaxOrder() == std::numeric_limits<int>::max()) {
-        error_ = {SQLITE_RANGE, QStringLiteral("there is no place left after the last engine")};
-        return Wrote(false);
-    }
+    if (!HasRoomAfterLast()) return Wrote(false);
     // Read and written in one statement, so no other change can come between.
     return Insert(fields, QStringLiteral("(%1)+1").arg(kMaxOrder), {});
+}
+
+std::vector<int> EngineCatalogue::AddAllWithNextOrders(const std::vector<EngineFields>& rows) {
+    error_ = {};
+    if (rows.empty()) return {};
+    StoreTransaction transaction(db_);
+    if (const StoreError error = transaction.Begin(); error.IsSet()) {
+        Wrote(Fail(error));
+        return {};
+    }
+    std::vector<int> ids;
+    for (const EngineFields& fields : rows) {
+        const int id =
+            HasRoomAfterLast() ? InsertRow(fields, QStringLiteral("(%1)+1").arg(kMaxOrder), {}) : 0;
+        if (id == 0) {
+            transaction.Rollback();
+            qCWarning(lcStore) << "Adding" << rows.size() << "engines failed at" << fields.name
+                               << ":" << error_.description;
+            Wrote(false);
+            return {};
+        }
+        ids.push_back(id);
+    }
+    if (const StoreError error = transaction.Commit(); error.IsSet()) {
+        Wrote(Fail(error));
+        return {};
+    }
+    Wrote(true);
+    return ids;
 }
 
 bool EngineCatalogue::Update(int id, const EngineFields& fields) {

@@ -73,6 +73,9 @@ public:
     int Add(const EngineFields& fields, int order);
     // With the next Order: one above the highest (1 in an empty store).
     int AddWithNextOrder(const EngineFields& fields);
+    // Adds the rows after the last engine, in their order, in one transaction: every row is
+    // kept or none is. Returns their IDs, or nothing when the store refused any of them.
+    std::vector<int> AddAllWithNextOrders(const std::vector<EngineFields>& rows);
     // Changes everything but the ID and the Order. False when no row has `id` or the store
     // refused the change.
     bool Update(int id, const EngineFields& fields);
@@ -97,6 +100,10 @@ private:
     // Adds the row without telling the listener; 0, with the error kept, when it was refused.
     int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
     int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
+    // Writes the row without telling the listener; 0, with the reason in LastError(), when
+    // the store refused it.
+    int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
+    bool HasRoomAfterLast();
     bool SwapInTransaction(int a, int b);
 
     sqlite3* db_;

@@ -81,6 +81,13 @@ int EngineLists::AddEngineRecordWithNextOrder(const QString& name, const QString
                      name, icon);
 }
 
+std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
+    const std::vector<EngineFields>& rows) {
+    const std::vector<int> ids = store_.Catalogue().AddAllWithNextOrders(rows);
+    for (std::size_t i = 0; i < ids.size(); ++i) ShowAdded(ids[i], rows[i].name, rows[i].icon);
+    return ids;
+}
+
 int EngineLists::ShowAdded(int id, const QString& name, const QString& icon) {
     if (id == 0) return 0;
     const QString key = EngineKey(id);

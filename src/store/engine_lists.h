@@ -1,10 +1,12 @@
 #pragma once
 
+#include "store/engine_catalogue.h"
 #include "store/engine_icon_list.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -47,6 +49,11 @@ public:
     // The same with the next Order (one above the highest), read and written in one step.
     int AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
                                      const QString& data2, bool postMethod, const QString& icon);
+
+    // Adds the rows after the last engine in one transaction, and their items at the end of
+    // both views. Returns the new IDs; none when the store refused any row (nothing is added
+    // then; the store's LastError tells why).
+    std::vector<int> AddEngineRecordsWithNextOrders(const std::vector<EngineFields>& rows);
 
     // Changes an engine's row (its Order stays) and its items. An empty `icon` removes the
     // engine's image from both views; an icon that cannot be read leaves the engine its old

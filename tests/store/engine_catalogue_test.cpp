@@ -193,6 +193,36 @@ TEST_F(CatalogueTest, AddWithNextOrderTakesOneAboveTheHighest) {
     }
 }
 
+TEST_F(CatalogueTest, AddAllWithNextOrdersKeepsEveryRowOrNone) {
+    AddEngine("old", 4);
+    const std::vector<kv::EngineFields> rows{
+        {"A", "a", "da", false, "ia"}, {"B", "b", "db", true, ""}, {"C", "c", "dc", false, ""}};
+    messages.clear();
+    const std::vector<int> ids = Catalogue().AddAllWithNextOrders(rows);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(Listed(), (QStringList{"old", "A", "B", "C"}));
+    EXPECT_EQ(Catalogue().Engine(ids[0])->order, 5);
+    EXPECT_EQ(Catalogue().Engine(ids[2])->order, 7);
+    EXPECT_EQ(Catalogue().Engine(ids[1])->fields.data2, "db");
+    EXPECT_TRUE(Catalogue().Engine(ids[1])->fields.postMethod);
+    EXPECT_TRUE(messages.empty());
+
+    // The store refuses the second row: the first, already written, goes too.
+    ExecElsewhere(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Definitions WHEN NEW.Name='Refused' "
+        "BEGIN SELECT RAISE(ABORT,'refused'); END");
+    const std::vector<std::vector<kv::EngineFields>> refused{
+        {{"D", "d", "", false, ""}, {"Refused", "r", "", false, ""}, {"E", "e", "", false, ""}},
+        {{"D", "d", "", false, ""}, {QString(300, 'n'), "r", "", false, ""}},
+    };
+    for (const auto& batch : refused) {
+        EXPECT_TRUE(Catalogue().AddAllWithNextOrders(batch).empty());
+        EXPECT_TRUE(Catalogue().LastError().IsSet());
+        EXPECT_EQ(Listed(), (QStringList{"old", "A", "B", "C"}));
+    }
+    EXPECT_FALSE(messages.empty());
+}
+
 TEST_F(CatalogueTest, UpdateAndRemoveTouchOnlyTheirEngine) {
     const int a = AddEngine("A", 1, "icon");
     const int b = AddEngine("B", 4);

@@ -1,5 +1,6 @@
 #include "ui/manager/frm_engines.h"
 
+#include "exchange/browser_profiles.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"
@@ -7,6 +8,7 @@
 #include "store/engine_store.h"
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
+#include "ui/manager/import_searches_dialog.h"
 #include "ui/widgets/app_images.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/window_fit.h"
@@ -152,6 +154,8 @@ void frmEngines::BuildMenu() {
         return action;
     };
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    addItem(file, "mnuFileImport", QStringLiteral("&Import Searches..."), QString(), kImgAddSearch,
+            &frmEngines::ImportSearches);
     BuildExchangeItems(file);
     addItem(file, "mnuFileClose", QStringLiteral("&Close"), QStringLiteral("Ctrl+Q"), kImgClose,
             &frmEngines::CloseWindow);
@@ -167,6 +171,12 @@ void frmEngines::BuildMenu() {
                                QStringLiteral("Ctrl+U"), kImgMoveUp, &frmEngines::MoveUp);
     mnuSearchMoveDown_ = addItem(searches, "mnuSearchMoveDown", QStringLiteral("Move &Down"),
                                  QStringLiteral("Ctrl+J"), kImgMoveDown, &frmEngines::MoveDown);
+}
+
+void frmEngines::ImportSearches() {
+    auto* dialog = new ImportSearchesDialog(store_, lists_, FindBrowserSources(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void frmEngines::SetEditedEngineId(std::function<int()> editedEngineId) {

@@ -62,6 +62,8 @@ public:
     void Remove();
     void MoveUp();
     void MoveDown();
+    // Opens the import dialog with the engines of the user's browsers.
+    void ImportSearches();
     // Hides the window; it really closes only while the program exits.
     void CloseWindow();
     // Writes the selected engine (all of them when none is selected) as OpenSearch files.

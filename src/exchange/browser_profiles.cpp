@@ -1,0 +1,111 @@
+#include "exchange/browser_profiles.h"
+
+#include "exchange/chromium_keywords.h"
+#include "exchange/exchange_log.h"
+#include "exchange/firefox_keywords.h"
+#include "exchange/firefox_search_settings.h"
+#include "exchange/mozlz4.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace kv {
+namespace {
+
+struct BrowserPlace {
+    const char* browser;
+    const char* folder;  // below the home (Firefox) or the configuration folder (Chromium)
+};
+
+constexpr BrowserPlace kFirefoxPlaces[] = {
+    {"Firefox", ".mozilla/firefox"},
+    {"Firefox (Flatpak)", ".var/app/org.mozilla.firefox/.mozilla/firefox"},
+    {"Firefox (Snap)", "snap/firefox/common/.mozilla/firefox"},
+};
+
+constexpr BrowserPlace kChromiumPlaces[] = {
+    {"Chromium", "chromium"},
+    {"Google Chrome", "google-chrome"},
+    {"Brave", "BraveSoftware/Brave-Browser"},
+    {"Vivaldi", "vivaldi"},
+    {"Microsoft Edge", "microsoft-edge"},
+};
+
+// profiles.ini names each profile in a [ProfileN] section, its folder relative to the file
+// unless IsRelative=0.
+void AddFirefoxProfiles(const BrowserPlace& place, std::vector<ImportSource>* sources) {
+    const QDir root(QDir::homePath() + QLatin1Char('/') + QLatin1String(place.folder));
+    const QString iniPath = root.filePath(QStringLiteral("profiles.ini"));
+    if (!QFileInfo::exists(iniPath)) return;
+    QSettings ini(iniPath, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        qCWarning(lcExchange) << "Cannot read all of" << iniPath;
+    QStringList seen;
+    for (const QString& group : ini.childGroups()) {
+        if (!group.startsWith(QLatin1String("Profile"))) continue;
+        ini.beginGroup(group);
+        const QString path = ini.value(QStringLiteral("Path")).toString();
+        const bool relative = ini.value(QStringLiteral("IsRelative"), 1).toInt() != 0;
+        QString name = ini.value(QStringLiteral("Name")).toString();
+        ini.endGroup();
+        if (path.isEmpty()) continue;
+        const QDir profile(relative ? root.filePath(path) : path);
+        if (seen.contains(profile.canonicalPath())) continue;
+        seen << profile.canonicalPath();
+        if (name.isEmpty()) name = path;
+        const QString title = QStringLiteral("%1 %2: ").arg(QLatin1String(place.browser), name);
+
+        const QString settingsPath = profile.filePath(QStringLiteral("search.json.mozlz4"));
+        QFile settings(settingsPath);
+        if (settings.exists()) {
+            ImportSource source{.title = title + QStringLiteral("search engines")};
+            if (!settings.open(QIODevice::ReadOnly))
+                source.problem = QStringLiteral("The file search.json.mozlz4 cannot be read.");
+            else if (settings.size() > kMozLz4MaxSize)
+                source.problem = QStringLiteral("The file search.json.mozlz4 is too large.");
+            else
+                ReadFirefoxSearchSettings(settings.readAll(), &source);
+            sources->push_back(std::move(source));
+        }
+        const QString placesPath = profile.filePath(QStringLiteral("places.sqlite"));
+        if (QFileInfo::exists(placesPath)) {
+            ImportSource source{.title = title + QStringLiteral("keyword bookmarks")};
+            ReadFirefoxKeywords(placesPath, &source);
+            sources->push_back(std::move(source));
+        }
+    }
+}
+
+void AddChromiumProfiles(const BrowserPlace& place, std::vector<ImportSource>* sources) {
+    static const QRegularExpression profileName(QStringLiteral("^(Default|Profile \\d+)$"));
+    const QDir root(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    QLatin1Char('/') + QLatin1String(place.folder));
+    for (const QString& profile : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!profileName.match(profile).hasMatch()) continue;
+        const QString webData = root.filePath(profile + QStringLiteral("/Web Data"));
+        if (!QFileInfo::exists(webData)) continue;
+        ImportSource source{
+            .title =
+                QStringLiteral("%1 %2: site searches").arg(QLatin1String(place.browser), profile)};
+        ReadChromiumKeywords(webData, &source);
+        sources->push_back(std::move(source));
+    }
+}
+
+}  // namespace
+
+std::vector<ImportSource> FindBrowserSources() {
+    std::vector<ImportSource> sources;
+    for (const BrowserPlace& place : kFirefoxPlaces) AddFirefoxProfiles(place, &sources);
+    for (const BrowserPlace& place : kChromiumPlaces) AddChromiumProfiles(place, &sources);
+    for (const ImportSource& source : sources)
+        if (!source.problem.isEmpty())
+            qCWarning(lcExchange) << "Cannot import from" << source.title << ":" << source.problem;
+    return sources;
+}
+
+}  // namespace kv

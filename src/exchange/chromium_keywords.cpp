@@ -1,0 +1,41 @@
+#include "exchange/chromium_keywords.h"
+
+#include "exchange/browser_database.h"
+#include "store/sqlite_statement.h"
+
+namespace kv {
+namespace {
+
+const QString kKeywords = QStringLiteral(
+    "SELECT short_name,url,input_encodings,search_url_post_params FROM keywords ORDER BY id");
+
+// "name=value,name={searchTerms}": the fields an engine posts instead of sending a GET query.
+FormEntries PostParams(const QString& text) {
+    FormEntries params;
+    for (const QString& pair : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        params.append({pair.left(equals), equals < 0 ? QString() : pair.mid(equals + 1)});
+    }
+    return params;
+}
+
+}  // namespace
+
+void ReadChromiumKeywords(const QString& webDataPath, ImportSource* source) {
+    source->engines.clear();
+    BrowserDatabase webData(webDataPath);
+    std::vector<ForeignEngine> engines;
+    source->problem = webData.ReadRows(kKeywords, [&engines](const SqliteStatement& row) {
+        ForeignEngine engine;
+        engine.name = row.Column(0).toString();
+        engine.address = row.Column(1).toString();
+        // The encodings the site accepts, best first.
+        engine.charset = row.Column(2).toString().section(QLatin1Char(';'), 0, 0).trimmed();
+        engine.params = PostParams(row.Column(3).toString());
+        engine.post = !engine.params.isEmpty();
+        engines.push_back(std::move(engine));
+    });
+    if (source->problem.isEmpty()) source->engines = std::move(engines);
+}
+
+}  // namespace kv

@@ -1,0 +1,52 @@
+#include "exchange/mozlz4.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+#include <lz4.h>
+
+namespace kv {
+namespace {
+
+constexpr char kMagic[] = "mozLz40";  // with its terminating zero: the file's first 8 bytes
+constexpr qsizetype kMagicSize = sizeof(kMagic);
+constexpr qsizetype kHeaderSize = kMagicSize + 4;
+
+}  // namespace
+
+QString UnpackMozLz4(const QByteArray& file, QByteArray* unpacked) {
+    unpacked->clear();
+    if (file.size() < kHeaderSize || !file.startsWith(QByteArray(kMagic, kMagicSize)))
+        return QStringLiteral("The file is not a compressed Firefox file.");
+    const quint32 size = qFromLittleEndian<quint32>(file.constData() + kMagicSize);
+    if (size > static_cast<quint64>(kMozLz4MaxSize))
+        return QStringLiteral("The file says it holds %1 bytes, more than Korvalen reads.")
+            .arg(size);
+    const qsizetype packedSize = file.size() - kHeaderSize;
+    if (packedSize > LZ4_MAX_INPUT_SIZE) return QStringLiteral("The file is too large.");
+    QByteArray buffer(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int written =
+        LZ4_decompress_safe(file.constData() + kHeaderSize, buffer.data(),
+                            static_cast<int>(packedSize), static_cast<int>(buffer.size()));
+    if (written < 0) return QStringLiteral("The file is damaged: its data cannot be unpacked.");
+    if (written != buffer.size())
+        return QStringLiteral("The file is damaged: it holds %1 of the %2 bytes it announces.")
+            .arg(written)
+            .arg(size);
+    *unpacked = std::move(buffer);
+    return {};
+}
+
+QByteArray PackMozLz4(const QByteArray& content) {
+    const int bound = LZ4_compressBound(static_cast<int>(content.size()));
+    QByteArray file(kHeaderSize + bound, Qt::Uninitialized);
+    std::memcpy(file.data(), kMagic, kMagicSize);
+    qToLittleEndian<quint32>(static_cast<quint32>(content.size()), file.data() + kMagicSize);
+    const int packed = LZ4_compress_default(content.constData(), file.data() + kHeaderSize,
+                                            static_cast<int>(content.size()), bound);
+    file.truncate(kHeaderSize + packed);
+    return file;
+}
+
+}  // namespace kv

@@ -1,0 +1,179 @@
+#include "exchange/browser_fixtures.h"
+#include "exchange/browser_profiles.h"
+#include "exchange/mozlz4.h"
+#include "support/temp_home.h"
+
+#include <QImage>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::ForeignEngine;
+using kv::ImportSource;
+using kvtest::TempHome;
+
+const ImportSource* FindSource(const std::vector<ImportSource>& sources, const QString& title) {
+    for (const ImportSource& source : sources)
+        if (source.title == title) return &source;
+    ADD_FAILURE() << "no source " << title.toStdString();
+    return nullptr;
+}
+
+TEST(BrowserImportTest, FirefoxSearchEnginesKeepTheirMethodParametersCharsetAndIcon) {
+    const QString profile =
+        kvtest::AddFirefoxProfile(".mozilla/firefox", "ab12.default-release", "default-release");
+    kvtest::WriteFirefoxSearchSettings(profile, kvtest::FirefoxEngines());
+
+    const auto sources = kv::FindBrowserSources();
+    ASSERT_EQ(sources.size(), 1u);
+    const ImportSource& source = sources[0];
+    EXPECT_EQ(source.title, "Firefox default-release: search engines");
+    EXPECT_EQ(source.problem, "");
+    ASSERT_EQ(source.engines.size(), 4u);
+
+    const ForeignEngine& get = source.engines[0];
+    EXPECT_EQ(get.name, "Wiki");
+    EXPECT_FALSE(get.post);
+    EXPECT_EQ(get.address, "https://wiki.example/find?q={searchTerms}&ch=a%20b");
+    EXPECT_EQ(QImage::fromData(get.iconFile).size(), QSize(16, 16));
+    EXPECT_EQ(kv::ForeignEngineProblem(get), "");
+
+    const ForeignEngine& post = source.engines[1];
+    EXPECT_TRUE(post.post);
+    EXPECT_EQ(post.address, "https://shop.example/search");
+    // The search bar's own parameter is not part of the form.
+    EXPECT_EQ(post.params, (kv::FormEntries{{"query", "{searchTerms}"}}));
+    EXPECT_EQ(post.charset, "windows-1251");
+    EXPECT_FALSE(QImage::fromData(post.iconFile).isNull());
+    EXPECT_EQ(kv::ForeignEngineProblem(post), "");
+
+    // Listed, but refused with a reason.
+    EXPECT_NE(kv::ForeignEngineProblem(source.engines[2]), "");
+    EXPECT_TRUE(kv::ForeignEngineProblem(source.engines[3]).contains("{moz:locale}"));
+}
+
+TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
+    const QString profile =
+        kvtest::AddFirefoxProfile(".mozilla/firefox", "cd34.default", "default");
+    kvtest::WritePlaces(profile + "/places.sqlite",
+                        {{"d", "https://dict.example/?w=%s", "Dictionary", {}},
+                         {"p", "https://post.example/find", "", "q=%s&lang=en+gb"},
+                         {"n", "https://plain.example/", "Plain", {}}});
+
+    const auto sources = kv::FindBrowserSources();
+    const ImportSource* source = FindSource(sources, "Firefox default: keyword bookmarks");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->problem, "");
+    ASSERT_EQ(source->engines.size(), 3u);
+    EXPECT_EQ(source->engines[0].name, "Dictionary");
+    EXPECT_EQ(source->engines[0].address, "https://dict.example/?w={searchTerms}");
+    EXPECT_FALSE(source->engines[0].post);
+    // No bookmark title: the page's.
+    EXPECT_EQ(source->engines[1].name, "Page title");
+    EXPECT_TRUE(source->engines[1].post);
+    EXPECT_EQ(source->engines[1].params,
+              (kv::FormEntries{{"q", "{searchTerms}"}, {"lang", "en gb"}}));
+    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[1]), "");
+    // A bookmark without "%s" has no place for the words.
+    EXPECT_NE(kv::ForeignEngineProblem(source->engines[2]), "");
+}
+
+TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
+    for (const char* root : {".mozilla/firefox", ".var/app/org.mozilla.firefox/.mozilla/firefox",
+                             "snap/firefox/common/.mozilla/firefox"})
+        kvtest::WriteFirefoxSearchSettings(kvtest::AddFirefoxProfile(root, "p.default", "main"),
+                                           {});
+    const QString config = TempHome::Current().ConfigHome();
+    const QList<kvtest::SiteSearch> searches{
+        {"Site", "https://site.example/?q={searchTerms}", "windows-1252;UTF-8", ""},
+        {"Google", "https://www.google.com/search?q={searchTerms}&{google:RLZ}", "UTF-8", ""},
+        {"Posted", "https://post.example/find", "", "q={searchTerms},from=chromium"}};
+    kvtest::WriteWebData(config + "/chromium/Default/Web Data", searches);
+    kvtest::WriteWebData(config + "/BraveSoftware/Brave-Browser/Profile 2/Web Data", searches);
+    kvtest::WriteWebData(config + "/vivaldi/System Profile/Web Data", searches);
+
+    QStringList titles;
+    const auto sources = kv::FindBrowserSources();
+    for (const ImportSource& source : sources) titles << source.title;
+    EXPECT_EQ(titles,
+              (QStringList{"Firefox main: search engines", "Firefox (Flatpak) main: search engines",
+                           "Firefox (Snap) main: search engines", "Chromium Default: site searches",
+                           "Brave Profile 2: site searches"}));
+
+    const ImportSource* chromium = FindSource(sources, "Chromium Default: site searches");
+    ASSERT_TRUE(chromium);
+    ASSERT_EQ(chromium->engines.size(), 3u);
+    EXPECT_EQ(chromium->engines[0].charset, "windows-1252");
+    EXPECT_EQ(kv::ForeignEngineProblem(chromium->engines[0]), "");
+    EXPECT_TRUE(kv::ForeignEngineProblem(chromium->engines[1]).contains("{google:RLZ}"));
+    EXPECT_TRUE(chromium->engines[2].post);
+    EXPECT_EQ(chromium->engines[2].params,
+              (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "chromium"}}));
+}
+
+QByteArray WithDeclaredSize(QByteArray file, quint32 size) {
+    qToLittleEndian<quint32>(size, file.data() + 8);
+    return file;
+}
+
+TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAProblemAndNoEngines) {
+    const QByteArray good = kv::PackMozLz4(R"({"engines":[{"_name":"A"}]})");
+    const QByteArray wrongMagic = QByteArray("mozLz41") + '\0' + good.mid(8);
+    struct Case {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"wrong magic", wrongMagic},
+        {"size larger than the data", WithDeclaredSize(good, good.size() * 4)},
+        {"size beyond the limit", WithDeclaredSize(good, kv::kMozLz4MaxSize + 1)},
+        {"truncated block", good.left(good.size() - 3)},
+        {"header only", good.left(12)},
+        {"not JSON", kv::PackMozLz4("{\"engines\":[")},
+        {"JSON without engines", kv::PackMozLz4("[1,2]")},
+    };
+    const QString profile = kvtest::AddFirefoxProfile(".mozilla/firefox", "x.default", "x");
+    for (const Case& c : cases) {
+        kvtest::WriteBytes(profile + "/search.json.mozlz4", c.file);
+        const auto sources = kv::FindBrowserSources();
+        ASSERT_EQ(sources.size(), 1u) << c.what;
+        EXPECT_NE(sources[0].problem, "") << c.what;
+        EXPECT_TRUE(sources[0].engines.empty()) << c.what;
+    }
+
+    const QString webData = TempHome::Current().ConfigHome() + "/chromium/Default/Web Data";
+    const QString places = profile + "/places.sqlite";
+    QFile::remove(profile + "/search.json.mozlz4");
+    kvtest::WriteBytes(webData, QByteArray("This is not a database, just text.\n").repeated(200));
+    kvtest::WriteBytes(places, QByteArray(4096, 'x'));
+    for (const ImportSource& source : kv::FindBrowserSources()) {
+        EXPECT_TRUE(source.problem.contains("not a database")) << source.problem.toStdString();
+        EXPECT_TRUE(source.engines.empty());
+    }
+
+    QFile::remove(webData);
+    QFile::remove(places);
+    // An empty file is an empty database: it has no tables.
+    kvtest::WriteBytes(places, {});
+    kvtest::WriteBytes(webData, {});
+    const auto sources = kv::FindBrowserSources();
+    ASSERT_EQ(sources.size(), 2u);
+    for (const ImportSource& source : sources) {
+        EXPECT_TRUE(source.problem.contains("does not hold")) << source.problem.toStdString();
+        EXPECT_TRUE(source.engines.empty());
+    }
+}
+
+TEST(BrowserImportTest, MozLz4RoundTripsAndChecksTheAnnouncedSize) {
+    const QByteArray content = QByteArray("{\"engines\":[]} ").repeated(1000);
+    QByteArray unpacked;
+    EXPECT_EQ(kv::UnpackMozLz4(kv::PackMozLz4(content), &unpacked), "");
+    EXPECT_EQ(unpacked, content);
+    EXPECT_NE(
+        kv::UnpackMozLz4(WithDeclaredSize(kv::PackMozLz4(content), content.size() - 1), &unpacked),
+        "");
+    EXPECT_TRUE(unpacked.isEmpty());
+}
+
+}  // namespace
