@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <cstring>
@@ -161,6 +164,40 @@ TEST_F(InstanceSocketTest, TellsNoInstanceFromOneThatDoesNotAnswer) {
     answer = Ask({InstanceRequest::Command::Toggle});
     EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
     EXPECT_TRUE(answer.problem.contains("not valid")) << answer.problem.toStdString();
+}
+
+TEST_F(InstanceSocketTest, RefusesAnotherUsersProcessEvenThroughAnOpenSocket) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // The private folder normally keeps others out; here folder and socket are opened to all,
+    // so only the check of the peer's user ID stands in the way.
+    // Outside the test's home, whose folders are closed to others.
+    QTemporaryDir open(QStringLiteral("/tmp/kv-peer-XXXXXX"));
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    const QString path = open.filePath("Korvalen.socket");
+    ASSERT_TRUE(server.Listen(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+
+    QProcess stranger;
+    stranger.start("runuser", {"-u", "nobody", "--", "python3", "-c",
+                               "import socket,sys\n"
+                               "s=socket.socket(socket.AF_UNIX)\n"
+                               "s.connect(sys.argv[1])\n"
+                               "try:\n"
+                               "  s.sendall(b'{\"command\":\"toggle\"}\\n')\n"
+                               "  r=s.recv(1000)\n"
+                               "except OSError:\n"
+                               "  r=b''\n"
+                               "print('reply:', r)\n",
+                               path});
+    ASSERT_TRUE(stranger.waitForStarted(10000));
+    const QDeadlineTimer deadline(30000);
+    while (stranger.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QByteArray output = stranger.readAllStandardOutput() + stranger.readAllStandardError();
+    ASSERT_EQ(stranger.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.trimmed(), "reply: b''");
+    EXPECT_FALSE(handled);
 }
 
 TEST(InstancePeerTest, APeerIsKnownByItsUserId) {
