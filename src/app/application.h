@@ -16,6 +16,7 @@
 
 namespace kv {
 
+class InstanceServer;
 class SingleInstance;
 
 // Start-up and shutdown: one instance per user, the data folder and store, the first-start
@@ -68,6 +69,8 @@ signals:
 
 private:
     bool TakeFirstStartMarker();
+    // Takes commands from later starts of the program (korvalen --toggle, --search).
+    void ListenForCommands();
 
     std::unique_ptr<SingleInstance> instance_;
     EngineStore store_;
@@ -83,6 +86,7 @@ private:
     bool storeClosed_ = true;
     AppWindows::MessageBoxSink messageBox_;
     std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<InstanceServer> commands_;
 };
 
 // Shows a store message the way the desktop expects it.
