@@ -100,9 +100,6 @@ private:
     // Adds the row without telling the listener; 0, with the error kept, when it was refused.
     int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
     int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
-    // Writes the row without telling the listener; 0, with the reason in LastError(), when
-    // the store refused it.
-    int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
     bool HasRoomAfterLast();
     bool SwapInTransaction(int a, int b);
 
