@@ -1,11 +1,10 @@
 #include "capture/site_search_offer.h"
 
+#include "icon_fixtures.h"
 #include "store/icon_conversions.h"
 #include "support/http_server.h"
 
-#include <QBuffer>
 #include <QEventLoop>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -14,16 +13,6 @@
 namespace {
 
 using kv::SiteSearchOffer;
-
-QByteArray Png(Qt::GlobalColor color) {
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
-}
 
 QByteArray Description(const QByteArray& image) {
     return "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
@@ -65,11 +54,11 @@ protected:
 TEST_F(SiteSearchOfferTest, FetchesTheDescriptionAndItsIcon) {
     server.SetPage("/os.xml", Description("<Image>" + Url("/icon.png").toUtf8() + "</Image>"),
                    "application/opensearchdescription+xml");
-    server.SetPage("/icon.png", Png(Qt::green), "image/png");
+    server.SetPage("/icon.png", kvtest::PictureFile(kvtest::RedOverBlue(16), "png"), "image/png");
     const kv::EngineFields engine = TakeFrom("/os.xml");
     EXPECT_EQ(engine.name, "Local & Co");
     EXPECT_EQ(engine.data1, "http://127.0.0.1/find?q=%^#*)(!*@^$*");
-    EXPECT_EQ(kv::BlobToPicture(engine.icon).pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_TRUE(kvtest::IsRedOverBlue(kv::BlobToPicture(engine.icon)));
 
     // An icon that cannot be fetched leaves the engine its fallback.
     server.SetPage("/os2.xml", Description("<Image>" + Url("/missing.png").toUtf8() + "</Image>"));
