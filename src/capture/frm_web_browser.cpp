@@ -5,6 +5,7 @@
 #include "capture/capture_page.h"
 #include "capture/engine_icon_panel.h"
 #include "capture/search_template.h"
+#include "capture/site_search_offer.h"
 #include "platform/paths.h"
 #include "store/property_bag.h"
 #include "ui/dialogs/frm_tutorial.h"
@@ -132,6 +133,7 @@ void frmWebBrowser::BuildControls() {
     auto* nameRow = new QHBoxLayout(fraName_);
     nameRow->addWidget(lblName);
     nameRow->addWidget(txtName_, 1);
+    BuildSiteSearchButton(nameRow);
 
     fraIcon_ = new QGroupBox(QStringLiteral("Icon"), this);
     imgIcon_ = new QLabel(fraIcon_);
@@ -423,6 +425,7 @@ void frmWebBrowser::SetCaption(bool loading) {
 void frmWebBrowser::LoadStarted() {
     if (captureMode_ == kCapturing) return;
     ++pageSerial_;
+    siteSearch_->PageLeft();
     // The page is going away, and with it the chosen field and the report's subject.
     cmdOk_->setEnabled(false);
     lnkReport_->setEnabled(false);
@@ -454,6 +457,7 @@ void frmWebBrowser::LoadFinished(bool ok) {
     if (addMode_ && site) txtName_->setText(NameFromURL(page_->url().toString()));
     if (!addMode_) RestoreFormState();
     LookUpWebIcon();
+    LookUpSiteSearch();
     lnkReport_->setEnabled(true);
     SetCaption(false);
 }

@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -32,6 +33,8 @@ class CaptureBridge;
 class CapturePage;
 class EngineIconPanel;
 class Link;
+class SiteSearchOffer;
+struct EngineFields;
 class frmTutorial;
 
 // The capture browser: the user opens a site, clicks its search field and presses OK; the
@@ -74,6 +77,7 @@ public:
     QLineEdit* txtName() const { return txtName_; }
     QLabel* imgIcon() const { return imgIcon_; }
     QPushButton* cmdWebIcon() const { return cmdWebIcon_; }
+    QPushButton* cmdAddSiteSearch() const { return cmdAddSiteSearch_; }
     QPushButton* cmdClear() const { return cmdClear_; }
     QComboBox* cmbURL() const { return cmbURL_; }
     QPushButton* cmdOk() const { return cmdOk_; }
@@ -124,6 +128,13 @@ private:
                              const QString& selectedFilter) override;
     void ShowCriticalMessage(const QString& title, const QString& text) override;
 
+    // "Add this site's search": offered while adding, when the page announces an OpenSearch
+    // description; stores its engine as a capture would.
+    void BuildSiteSearchButton(QHBoxLayout* nameRow);
+    void LookUpSiteSearch();
+    void AddSiteSearch();
+    void StoreSiteSearch(const EngineFields& engine);
+
     // The capture, in its steps.
     void Capture();
     void BeginAnswered(const QVariant& answer);
@@ -159,6 +170,8 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
     QPointer<frmTutorial> tutorial_;
+    QPushButton* cmdAddSiteSearch_ = nullptr;
+    SiteSearchOffer* siteSearch_ = nullptr;
     // Destroyed before the controls it shows its state in.
     std::unique_ptr<EngineIconPanel> iconPanel_;
 

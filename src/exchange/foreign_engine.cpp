@@ -44,6 +44,21 @@ QString FillParameters(const QString& text, const QString& charset, QString* unk
     return filled + text.mid(from);
 }
 
+// A stored address is literal text apart from the keywords' place: braces left in it would be
+// read back as template parameters and filled, which changes the address.
+bool HasOtherParameters(const ForeignEngine& engine) {
+    const auto other = [](const QString& text) {
+        auto matches = TemplateParameter().globalMatch(text);
+        while (matches.hasNext())
+            if (matches.next().captured(1) != u"searchTerms") return true;
+        return false;
+    };
+    if (other(engine.address)) return true;
+    for (const auto& [name, value] : engine.params)
+        if (other(name) || other(value)) return true;
+    return false;
+}
+
 bool HasSearchTerms(const ForeignEngine& engine) {
     const QLatin1String terms(kSearchTermsParameter);
     if (!engine.post) return engine.address.contains(terms);
@@ -145,6 +160,12 @@ std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QStrin
         engine.address = WithSearchTerms(fields.data1);
     }
     if (IsUtf8Charset(engine.charset)) engine.charset.clear();
+    if (HasOtherParameters(engine))
+        return CannotGiveBack(
+            fields,
+            QStringLiteral("Its address holds braces that other programs would read as template "
+                           "parameters."),
+            problem);
     if (const QString reason = ForeignEngineProblem(engine); !reason.isEmpty())
         return CannotGiveBack(fields, reason, problem);
     if (!fields.icon.isEmpty()) {

@@ -1,8 +1,10 @@
 #include "exchange/opensearch_description.h"
 
 #include "exchange/exchange_log.h"
+#include "search/charset_text.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -51,6 +53,16 @@ UrlElement ReadUrl(QXmlStreamReader& xml) {
     return url;
 }
 
+// A name the keywords can be encoded in. Others are passed over: the site then gets UTF-8, the
+// encoding a description without InputEncoding means, and no odd name reaches the stored row.
+bool IsKnownCharset(const QString& name) {
+    if (name.isEmpty()) return false;
+    if (IsUtf8Charset(name) || QStringEncoder(name.toLatin1().constData()).isValid()) return true;
+    qCInfo(lcExchange) << "OpenSearch InputEncoding passed over, not a known charset:"
+                       << name.left(80);
+    return false;
+}
+
 void ReadChildren(QXmlStreamReader& xml, DescriptionElements& elements) {
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
@@ -59,7 +71,8 @@ void ReadChildren(QXmlStreamReader& xml, DescriptionElements& elements) {
         } else if (name == u"InputEncoding") {
             const QString encoding =
                 xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-            if (elements.inputEncoding.isEmpty()) elements.inputEncoding = encoding;
+            if (elements.inputEncoding.isEmpty() && IsKnownCharset(encoding))
+                elements.inputEncoding = encoding;
         } else if (name == u"Url") {
             elements.urls.push_back(ReadUrl(xml));
         } else if (name == u"Image") {

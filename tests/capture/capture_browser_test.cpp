@@ -510,3 +510,45 @@ extern "C" const char* __asan_default_options() {
     return "new_delete_type_mismatch=0";
 }
 #endif
+
+namespace kv {
+namespace {
+
+TEST_F(CaptureBrowserTest, ASiteThatAnnouncesItsSearchIsAddedInOneClick) {
+    Server().SetPage("/announcing.html",
+                     "<html><head><link rel=\"search\" "
+                     "type=\"application/opensearchdescription+xml\" href=\"/os.xml\" "
+                     "title=\"My site\"></head><body>hello</body></html>");
+    Server().SetPage("/quiet.html", "<html><body>no search here</body></html>");
+    // Descriptions are fetched outside the web engine, through the icon server as the proxy.
+    icons_.Serve(QUrl(Site("/os.xml")),
+                 "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+                 "<ShortName>My Site</ShortName><Url type=\"text/html\" method=\"post\" "
+                 "template=\"http://www.my-site.example/find\">"
+                 "<Param name=\"q\" value=\"{searchTerms}\"/></Url></OpenSearchDescription>");
+    const auto offered = [this] { return !window_->cmdAddSiteSearch()->isHidden(); };
+
+    window_->AddEngine();
+    Open(Site("/announcing.html"));
+    ASSERT_TRUE(QTest::qWaitFor(offered, kWaitMs));
+    Open(Site("/quiet.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered(); }, kWaitMs));
+    Open(Site("/announcing.html"));
+    ASSERT_TRUE(QTest::qWaitFor(offered, kWaitMs));
+
+    QSignalSpy finished(window_.get(), &frmWebBrowser::CaptureFinished);
+    QTest::mouseClick(window_->cmdAddSiteSearch(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kWaitMs))
+        << boxes_.join('\n').toStdString();
+    EXPECT_TRUE(finished.first().first().toBool());
+    ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+    EXPECT_EQ(saves_.first().id, 0);
+    EXPECT_EQ(saves_.first().name, "My Site");
+    EXPECT_TRUE(saves_.first().post);
+    EXPECT_TRUE(saves_.first().data1.contains("action=\"http://www.my-site.example/find\""));
+    EXPECT_FALSE(saves_.first().icon.isEmpty());
+    EXPECT_TRUE(window_->isHidden());
+}
+
+}  // namespace
+}  // namespace kv

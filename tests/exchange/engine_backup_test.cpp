@@ -2,9 +2,9 @@
 
 #include "exchange/foreign_engine.h"
 #include "store/engine_store.h"
+#include "store/icon_conversions.h"
 #include "support/temp_home.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -47,13 +47,7 @@ QStringList DefinitionsRows(const QString& storePath) {
 QString IconBlobOf(Qt::GlobalColor color) {
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return kv::ToEngineFields(
-               {.name = "x", .address = "https://x.example/?q={searchTerms}", .iconFile = png}, {})
-        .icon;
+    return kv::PictureToBlob(picture);
 }
 
 class EngineBackupTest : public testing::Test {

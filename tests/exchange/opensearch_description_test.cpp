@@ -65,6 +65,21 @@ TEST(OpenSearchDescriptionTest, ReadsGetPostAndLegacyCharsetDescriptions) {
     }
 }
 
+TEST(OpenSearchDescriptionTest, TakesTheFirstInputEncodingThatIsACharset) {
+    const QByteArray get =
+        "<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>";
+    const auto read = ReadOpenSearchDescription(
+        WithUrl("<InputEncoding>windows-125{inputEncoding}1</InputEncoding>"
+                "<InputEncoding>no-such-charset</InputEncoding>"
+                "<InputEncoding>Shift_JIS</InputEncoding><InputEncoding>UTF-8</InputEncoding>" +
+                get));
+    EXPECT_EQ(read.engine.charset, "Shift_JIS");
+    EXPECT_EQ(
+        ReadOpenSearchDescription(WithUrl("<InputEncoding>no-such-charset</InputEncoding>" + get))
+            .engine.charset,
+        QString());
+}
+
 TEST(OpenSearchDescriptionTest, TakesTheSixteenPixelDataImage) {
     const auto read = kv::ReadOpenSearchDescriptionFile(Fixture("get.xml"));
     ASSERT_EQ(read.problem, QString());

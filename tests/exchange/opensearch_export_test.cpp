@@ -82,15 +82,18 @@ TEST(OpenSearchExportTest, EnginesThatCannotBeGivenBackAreReported) {
         row("NoWords", "https://a.example/", false),
         row("Local", QString("file:///tmp/%1").arg(kv::kQueryPlaceholder), false),
         row("BadPage", "<html>no form here</html>", true),
+        row("Braces", QString("https://a.example/?l={language}&q=%1").arg(kv::kQueryPlaceholder),
+            false),
         good,
     };
     const kv::OpenSearchExport exported = kv::ExportOpenSearchFiles(rows, ExportFolder());
     ASSERT_EQ(exported.written.size(), 1);
     EXPECT_TRUE(exported.written[0].endsWith("/Good.xml"));
-    ASSERT_EQ(exported.problems.size(), 3);
+    ASSERT_EQ(exported.problems.size(), 4);
     EXPECT_TRUE(exported.problems[0].startsWith("NoWords: ")) << exported.problems[0].toStdString();
     EXPECT_TRUE(exported.problems[1].startsWith("Local: "));
     EXPECT_TRUE(exported.problems[2].startsWith("BadPage: "));
+    EXPECT_TRUE(exported.problems[3].startsWith("Braces: "));
 }
 
 TEST(OpenSearchExportTest, FileNamesAreSafeAndNothingIsOverwritten) {
