@@ -1,3 +1,7 @@
 #include "exchange/exchange_log.h"
 
-Q_LOGGING_CATEGORY(lcExchange, "kv.exchange")
+namespace kv {
+
+Q_LOGGING_CATEGORY(lcExchange, "korvalen.exchange")
+
+}  // namespace kv

@@ -2,4 +2,8 @@
 
 #include <QLoggingCategory>
 
+namespace kv {
+
 Q_DECLARE_LOGGING_CATEGORY(lcExchange)
+
+}  // namespace kv

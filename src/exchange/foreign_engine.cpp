@@ -1,9 +1,13 @@
 #include "exchange/foreign_engine.h"
 
+#include "exchange/exchange_log.h"
+#include "exchange/post_page_reader.h"
 #include "search/charset_text.h"
+#include "search/search_dispatch.h"
 #include "store/icon_conversions.h"
 #include "store/property_bag.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
@@ -51,6 +55,25 @@ bool HasSearchTerms(const ForeignEngine& engine) {
 QString SiteAddress(const QString& address) {
     const QUrl url(address);
     return url.scheme() + QStringLiteral("://") + url.authority() + QLatin1Char('/');
+}
+
+QString WithSearchTerms(QString text) {
+    return text.replace(QLatin1String(kQueryPlaceholder), QLatin1String(kSearchTermsParameter));
+}
+
+QByteArray PngFile(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+std::optional<ForeignEngine> CannotGiveBack(const EngineFields& fields, const QString& reason,
+                                            QString* problem) {
+    qCWarning(lcExchange) << "Engine" << fields.name << "cannot be given back:" << reason;
+    if (problem) *problem = reason;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -104,6 +127,35 @@ EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallback
         picture = BlobToPicture(QString::fromLatin1(engine.iconFile.toBase64()));
     fields.icon = picture.isNull() ? fallbackIcon : PictureToBlob(picture);
     return fields;
+}
+
+std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* problem) {
+    ForeignEngine engine{.name = fields.name, .post = fields.postMethod};
+    engine.charset = DecodeFormData(fields.data2).GetData(QLatin1String(kCharsetKey));
+    if (fields.postMethod) {
+        const std::optional<PostPage> page = ReadPostPage(fields.data1);
+        if (!page)
+            return CannotGiveBack(fields, QStringLiteral("Its form page has no form to send."),
+                                  problem);
+        engine.address = WithSearchTerms(page->action);
+        if (!page->charset.isEmpty()) engine.charset = page->charset;
+        for (const auto& [name, value] : page->fields)
+            engine.params.append({WithSearchTerms(name), WithSearchTerms(value)});
+    } else {
+        engine.address = WithSearchTerms(fields.data1);
+    }
+    if (IsUtf8Charset(engine.charset)) engine.charset.clear();
+    if (const QString reason = ForeignEngineProblem(engine); !reason.isEmpty())
+        return CannotGiveBack(fields, reason, problem);
+    if (!fields.icon.isEmpty()) {
+        const QImage picture = BlobToPicture(fields.icon);
+        if (picture.isNull())
+            qCWarning(lcExchange) << "Engine" << fields.name
+                                  << "has an unreadable icon; given back without it";
+        else
+            engine.iconFile = PngFile(picture);
+    }
+    return engine;
 }
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Engines that come from outside Korvalen: another browser's search engines and keyword
 // bookmarks, a site's OpenSearch description, a backup. Every source turns what it read into a
 // ForeignEngine; this file alone turns one into the row the store keeps, in the same form the
@@ -39,5 +41,12 @@ QString ForeignEngineProblem(const ForeignEngine& engine);
 // stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`.
 // Call only for an engine ForeignEngineProblem() accepts.
 EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon);
+
+// The reverse of ToEngineFields, for giving engines to other programs: the query address with
+// kSearchTermsParameter, or the POST page's action and fields, the charset from the form data
+// and the icon as a PNG file. Nothing, with the reason in `problem`, for an engine that cannot
+// be given back (no place for the words, an address that is not http or https, a POST page
+// that cannot be read).
+std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* problem);
 
 }  // namespace kv

@@ -268,6 +268,22 @@ bool EngineCatalogue::Remove(int id) {
     return Wrote(true);
 }
 
+bool EngineCatalogue::ReplaceAll(const std::vector<EngineRecord>& engines) {
+    error_ = {};
+    StoreTransaction transaction(db_);
+    if (const StoreError error = transaction.Begin(); error.IsSet()) return Wrote(Fail(error));
+    SqliteStatement clear(db_, QStringLiteral(R"(DELETE FROM "Definitions")"));
+    bool replaced = clear.IsValid() ? clear.Step() == SQLITE_DONE || FailFromDb() : FailFromDb();
+    for (auto engine = engines.begin(); replaced && engine != engines.end(); ++engine)
+        replaced = InsertRow(engine->fields, QStringLiteral("?6"), {engine->order}) != 0;
+    if (!replaced) {
+        transaction.Rollback();
+        return Wrote(false);
+    }
+    if (const StoreError error = transaction.Commit(); error.IsSet()) return Wrote(Fail(error));
+    return Wrote(true);
+}
+
 bool EngineCatalogue::SwapOrders(int a, int b) {
     error_ = {};
     if (a == b) return Fail({SQLITE_MISUSE, QStringLiteral("An engine cannot swap with itself.")});

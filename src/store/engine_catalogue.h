@@ -82,6 +82,9 @@ public:
     bool Remove(int id);
     // Exchanges the Orders of engines `a` and `b`; both keep their Order when any part fails.
     bool SwapOrders(int a, int b);
+    // Removes every engine and adds `engines` with their Orders (their IDs are not used), all
+    // in one transaction: on any failure the store keeps the engines it had.
+    bool ReplaceAll(const std::vector<EngineRecord>& engines);
 
     // Why the last operation failed.
     const StoreError& LastError() const { return error_; }
@@ -94,10 +97,9 @@ private:
     // Runs `sql` and hands each row to `take`; false, logged, when the rows cannot be read.
     bool ReadRows(const QString& sql, const std::function<void(const SqliteStatement&)>& take,
                   const char* what);
-    int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
-    // Writes the row without telling the listener; 0, with the reason in LastError(), when
-    // the store refused it.
+    // Adds the row without telling the listener; 0, with the error kept, when it was refused.
     int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
+    int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
     bool HasRoomAfterLast();
     bool SwapInTransaction(int a, int b);
 

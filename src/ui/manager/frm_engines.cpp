@@ -156,7 +156,7 @@ void frmEngines::BuildMenu() {
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     addItem(file, "mnuFileImport", QStringLiteral("&Import Searches..."), QString(), kImgAddSearch,
             &frmEngines::ImportSearches);
-    file->addSeparator();
+    BuildExchangeItems(file);
     addItem(file, "mnuFileClose", QStringLiteral("&Close"), QStringLiteral("Ctrl+Q"), kImgClose,
             &frmEngines::CloseWindow);
     QMenu* searches = menuBar_->addMenu(QStringLiteral("&Searches"));

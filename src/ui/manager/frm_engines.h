@@ -12,6 +12,7 @@
 
 class QAction;
 class QGroupBox;
+class QMenu;
 class QMenuBar;
 class QToolButton;
 
@@ -47,6 +48,10 @@ public:
     void SetConfirm(std::function<bool(const QString&)> confirm);
     // Shows a warning. Shows a message box unless replaced.
     void SetWarning(std::function<void(const QString&)> warning);
+    // What the File menu's exchange items ask for; an empty answer cancels.
+    enum class PathQuestion { ExportFolder, BackupToWrite, BackupToRead };
+    // Asks for a folder or file. Shows a file dialog unless replaced.
+    void SetPathChooser(std::function<QString(PathQuestion)> choose);
 
     void ReloadEngines();
     void RefreshButtons();
@@ -61,6 +66,11 @@ public:
     void ImportSearches();
     // Hides the window; it really closes only while the program exits.
     void CloseWindow();
+    // Writes the selected engine (all of them when none is selected) as OpenSearch files.
+    void ExportSearches();
+    void BackUpSearches();
+    // Asks, then replaces every engine with those of a backup and refreshes the lists.
+    void RestoreSearches();
 
     EngineListView& List();
     EngineTreeList* lvwList() const { return list_; }
@@ -75,6 +85,9 @@ protected:
 private:
     void BuildMenu();
     void BuildToolBox(QGroupBox* frame);
+    void BuildExchangeItems(QMenu* file);
+    // Lists and icons shown afresh from the store, after all engines changed at once.
+    void ReloadAllLists();
     void ApplySavedSize();
     void SwapOrder(int a, int b);
     void Move(EngineCatalogue::Direction direction);
@@ -90,6 +103,7 @@ private:
     std::function<void()> searchReload_;
     std::function<bool(const QString&)> confirm_;
     std::function<void(const QString&)> warning_;
+    std::function<QString(PathQuestion)> choosePath_;
 
     EngineTreeList* list_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/message_box_answer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -484,6 +485,101 @@ TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
         EXPECT_EQ(record.frmEnginesWidth, c.width);
         EXPECT_EQ(record.frmEnginesHeight, c.height);
     }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+class ManagerExchangeTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        folder = kvtest::TempHome::Current().Root() + "/exchange";
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void Answer(const QString& path) {
+        window->SetPathChooser([this, path](frmEngines::PathQuestion question) {
+            asked.push_back(question);
+            return path;
+        });
+    }
+    void Trigger(const char* item) { Child<QAction>(item)->trigger(); }
+    // An engine with a search address, which an export needs.
+    int AddSearch(const QString& name, int order, const QString& icon = QString()) {
+        return kvtest::AddEngineRow(store.Definitions(),
+                                    {.name = name, .order = order, .icon = icon});
+    }
+
+    QString folder;
+    std::vector<frmEngines::PathQuestion> asked;
+};
+
+TEST_F(ManagerExchangeTest, ExportWritesTheSelectedEngineOrAllOfThem) {
+    const int wiki = AddSearch("Wiki", 1, IconBlob(Qt::blue));
+    AddSearch("News", 2);
+    Open();
+    Answer(folder);
+    Select(wiki);
+    Trigger("mnuFileExport");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"Wiki.xml"}));
+    window->lvwList()->clearSelection();
+    Trigger("mnuFileExport");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              QStringList({"News.xml", "Wiki (2).xml", "Wiki.xml"}));
+    EXPECT_EQ(warnings, QStringList());
+}
+
+TEST_F(ManagerExchangeTest, RestoreAsksThenReplacesEveryEngineAndRefreshesTheLists) {
+    AddSearch("Wiki", 1, IconBlob(Qt::blue));
+    AddSearch("News", 2);
+    Open();
+    const QString backup = folder + "/backup.json";
+    Answer(backup);
+    Trigger("mnuFileBackUp");
+    ASSERT_TRUE(QFile::exists(backup));
+
+    AddSearch("Later", 3);
+    window->ReloadEngines();
+    answer = false;
+    Trigger("mnuFileRestore");
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "Replace all 3 searches with the 2 searches of the backup?");
+    EXPECT_EQ(Names(), QStringList({"Wiki", "News", "Later"}));
+
+    answer = true;
+    Trigger("mnuFileRestore");
+    EXPECT_EQ(warnings, QStringList());
+    EXPECT_EQ(Names(), QStringList({"Wiki", "News"}));
+    EXPECT_EQ(searchList.texts, QStringList({"Wiki", "News"}));
+    EXPECT_EQ(searchList.selected, searchList.keys.value(0));
+    // The restored engine's icon is listed under its new key.
+    EXPECT_TRUE(lists.Icons().Contains(searchList.keys.value(0)));
+    EXPECT_FALSE(lists.Icons().Contains(searchList.keys.value(1)));
+}
+
+TEST_F(ManagerExchangeTest, ABadBackupOrAnOpenEditorRestoresNothing) {
+    AddSearch("Wiki", 1);
+    Open();
+    const QString damaged = folder + "/damaged.json";
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": \"something else\"}");
+    file.close();
+    Answer(damaged);
+    Trigger("mnuFileRestore");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Nothing was restored. The file is not a Korvalen backup"));
+    EXPECT_TRUE(questions.isEmpty());
+
+    editedId = 1;
+    Trigger("mnuFileRestore");
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].startsWith("Cannot restore searches while one is being edited."));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Names(), QStringList({"Wiki"}));
 }
 
 }  // namespace

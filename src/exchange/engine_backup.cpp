@@ -1,0 +1,158 @@
+#include "exchange/engine_backup.h"
+
+#include "exchange/exchange_log.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace kv {
+namespace {
+
+const QString kFormat = QStringLiteral("Korvalen engine backup");
+constexpr int kVersion = 1;
+
+QString Failed(const QString& problem) {
+    qCWarning(lcExchange) << "Engine backup:" << problem;
+    return problem;
+}
+
+EngineBackup Refused(const QString& problem) {
+    return {.problem = Failed(problem), .engines = {}};
+}
+
+// A text that is there even when empty: the store binds it as text, not as NULL.
+std::optional<QString> Text(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString()) return std::nullopt;
+    const QString text = value.toString();
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+std::optional<int> WholeNumber(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+std::optional<EngineRecord> ReadEngine(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto name = Text(object, QStringLiteral("name"));
+    const auto data1 = Text(object, QStringLiteral("data1"));
+    const auto data2 = Text(object, QStringLiteral("data2"));
+    const auto icon = Text(object, QStringLiteral("icon"));
+    const auto order = WholeNumber(object, QStringLiteral("order"));
+    const QJsonValue post = object.value(QStringLiteral("postMethod"));
+    if (!name || !data1 || !data2 || !icon || !order || !post.isBool()) return std::nullopt;
+    return EngineRecord{0, *order, {*name, *data1, *data2, post.toBool(), *icon}};
+}
+
+}  // namespace
+
+std::optional<std::vector<EngineRecord>> ReadAllEngines(EngineCatalogue& catalogue) {
+    const std::vector<ListedEngine> listed = catalogue.EnginesByOrder();
+    if (catalogue.LastError().IsSet()) return std::nullopt;
+    std::vector<EngineRecord> engines;
+    for (const ListedEngine& entry : listed) {
+        std::optional<EngineRecord> engine = catalogue.Engine(entry.id);
+        if (!engine) return std::nullopt;
+        engines.push_back(std::move(*engine));
+    }
+    return engines;
+}
+
+QByteArray EngineBackupDocument(const std::vector<EngineRecord>& engines) {
+    QJsonArray list;
+    for (const EngineRecord& engine : engines) {
+        list.append(QJsonObject{{QStringLiteral("name"), engine.fields.name},
+                                {QStringLiteral("data1"), engine.fields.data1},
+                                {QStringLiteral("data2"), engine.fields.data2},
+                                {QStringLiteral("postMethod"), engine.fields.postMethod},
+                                {QStringLiteral("icon"), engine.fields.icon},
+                                {QStringLiteral("order"), engine.order}});
+    }
+    const QJsonObject root{{QStringLiteral("format"), kFormat},
+                           {QStringLiteral("version"), kVersion},
+                           {QStringLiteral("engines"), list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+EngineBackup ReadEngineBackupDocument(const QByteArray& document) {
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
+    if (json.isNull())
+        return Refused(QStringLiteral("The file is damaged or not a backup: %1 at byte %2.")
+                           .arg(error.errorString())
+                           .arg(error.offset));
+    const QJsonObject root = json.object();
+    if (root.value(QStringLiteral("format")).toString() != kFormat)
+        return Refused(QStringLiteral("The file is not a Korvalen backup of searches."));
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toDouble() != kVersion)
+        return Refused(
+            QStringLiteral("The backup has format version %1; this Korvalen reads version %2.")
+                .arg(version.toVariant().toString())
+                .arg(kVersion));
+    const QJsonValue list = root.value(QStringLiteral("engines"));
+    if (!list.isArray()) return Refused(QStringLiteral("The backup holds no list of searches."));
+    EngineBackup backup;
+    const QJsonArray engines = list.toArray();
+    for (qsizetype i = 0; i < engines.size(); ++i) {
+        std::optional<EngineRecord> engine = ReadEngine(engines.at(i));
+        if (!engine)
+            return Refused(QStringLiteral("Search %1 of the backup is damaged.").arg(i + 1));
+        backup.engines.push_back(std::move(*engine));
+    }
+    if (backup.engines.empty()) return Refused(QStringLiteral("The backup holds no searches."));
+    return backup;
+}
+
+EngineBackup ReadEngineBackupFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    const QByteArray document = file.read(kMaxEngineBackupBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    if (document.size() > kMaxEngineBackupBytes)
+        return Refused(QStringLiteral("The file is too large to be a backup of searches."));
+    return ReadEngineBackupDocument(document);
+}
+
+QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
+    const auto engines = ReadAllEngines(catalogue);
+    if (!engines)
+        return Failed(QStringLiteral("The searches cannot be read from the store: %1")
+                          .arg(catalogue.LastError().description));
+    const QByteArray document = EngineBackupDocument(*engines);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() ||
+        !file.commit())
+        return Failed(QStringLiteral("The backup cannot be written: %1").arg(file.errorString()));
+    return {};
+}
+
+QString RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
+    return RestoreEngineBackup(catalogue, ReadEngineBackupFile(path));
+}
+
+QString RestoreEngineBackup(EngineCatalogue& catalogue, const EngineBackup& backup) {
+    if (!backup.problem.isEmpty()) return backup.problem;
+    if (!catalogue.ReplaceAll(backup.engines))
+        return Failed(QStringLiteral("The store refused the backup, so the searches are as they "
+                                     "were: %1")
+                          .arg(catalogue.LastError().description));
+    return {};
+}
+
+}  // namespace kv

@@ -1,0 +1,226 @@
+#include "exchange/opensearch_description.h"
+
+#include "exchange/exchange_log.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <optional>
+#include <vector>
+
+namespace kv {
+namespace {
+
+struct UrlElement {
+    QString type;
+    QString rel;
+    QString method;
+    QString address;
+    FormEntries params;
+};
+
+struct ImageElement {
+    int width = 0;
+    QString source;
+};
+
+struct DescriptionElements {
+    QString shortName;
+    QString inputEncoding;
+    std::vector<UrlElement> urls;
+    std::vector<ImageElement> images;
+};
+
+QString Attribute(const QXmlStreamReader& xml, QLatin1String name) {
+    return xml.attributes().value(name).toString().trimmed();
+}
+
+UrlElement ReadUrl(QXmlStreamReader& xml) {
+    UrlElement url{.type = Attribute(xml, QLatin1String("type")),
+                   .rel = Attribute(xml, QLatin1String("rel")),
+                   .method = Attribute(xml, QLatin1String("method")).toLower(),
+                   .address = Attribute(xml, QLatin1String("template")),
+                   .params = {}};
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"Param")
+            url.params.append({xml.attributes().value(QLatin1String("name")).toString(),
+                               xml.attributes().value(QLatin1String("value")).toString()});
+        xml.skipCurrentElement();
+    }
+    return url;
+}
+
+void ReadChildren(QXmlStreamReader& xml, DescriptionElements& elements) {
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        if (name == u"ShortName") {
+            elements.shortName = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        } else if (name == u"InputEncoding") {
+            const QString encoding =
+                xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            if (elements.inputEncoding.isEmpty()) elements.inputEncoding = encoding;
+        } else if (name == u"Url") {
+            elements.urls.push_back(ReadUrl(xml));
+        } else if (name == u"Image") {
+            const int width = Attribute(xml, QLatin1String("width")).toInt();
+            elements.images.push_back(
+                {width, xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed()});
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+// A DTD could make a reader fetch files or expand entities without end; no description needs
+// one, so anything beyond a bare <!DOCTYPE name> is refused: an outside DTD, entities, and an
+// internal subset (which could hide parameter entities).
+bool DeclaresEntities(const QXmlStreamReader& xml) {
+    return !xml.entityDeclarations().isEmpty() || !xml.dtdSystemId().isEmpty() ||
+           !xml.dtdPublicId().isEmpty() || xml.text().contains(QLatin1Char('['));
+}
+
+bool IsDescriptionRoot(QStringView name) {
+    // "SearchPlugin" is the older name of the same root that some sites still publish.
+    return name == u"OpenSearchDescription" || name == u"SearchPlugin";
+}
+
+// The description's elements, or the reason there are none.
+QString ReadElements(const QByteArray& document, DescriptionElements& elements) {
+    QXmlStreamReader xml(document);
+    bool sawRoot = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD && DeclaresEntities(xml))
+            return QStringLiteral(
+                "The description declares entities or an outside DTD, which are not read for "
+                "safety.");
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (sawRoot || !IsDescriptionRoot(xml.name()))
+            return QStringLiteral("The file is not an OpenSearch description.");
+        sawRoot = true;
+        ReadChildren(xml, elements);
+    }
+    if (xml.hasError())
+        return QStringLiteral("The description is not well-formed XML (line %1: %2).")
+            .arg(xml.lineNumber())
+            .arg(xml.errorString());
+    if (!sawRoot) return QStringLiteral("The file is not an OpenSearch description.");
+    return {};
+}
+
+bool IsResultsPage(const UrlElement& url) {
+    const QString mediaType = url.type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const QStringList rels = url.rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return mediaType == u"text/html" && (rels.isEmpty() || rels.contains(u"results"));
+}
+
+// Template parameters keep their braces so that they are still recognised once appended.
+QString QueryPart(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "{}?"));
+}
+
+QString WithGetParams(QString address, const FormEntries& params) {
+    for (const auto& [name, value] : params) {
+        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+        address += QueryPart(name) + QLatin1Char('=') + QueryPart(value);
+    }
+    return address;
+}
+
+std::optional<QByteArray> DataUrlBytes(const QString& source) {
+    if (!source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return std::nullopt;
+    const qsizetype comma = source.indexOf(QLatin1Char(','));
+    if (comma < 0) return std::nullopt;
+    const QString header = source.mid(5, comma - 5);
+    QByteArray payload = QByteArray::fromPercentEncoding(source.mid(comma + 1).toLatin1());
+    if (!header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) return payload;
+    payload = payload.simplified().replace(' ', QByteArray());
+    auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+    return decoded.decoded;
+}
+
+bool IsWebAddress(const QString& source) {
+    const QUrl url(source);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+// Of the usable images, the first 16 pixels wide, else the first one.
+void TakeIcon(const std::vector<ImageElement>& images, OpenSearchDescription& description) {
+    const ImageElement* chosen = nullptr;
+    for (const ImageElement& image : images) {
+        if (!DataUrlBytes(image.source) && !IsWebAddress(image.source)) {
+            qCInfo(lcExchange) << "OpenSearch image left out, neither data nor web address:"
+                               << image.source.left(80);
+            continue;
+        }
+        if (!chosen || (chosen->width != 16 && image.width == 16)) chosen = &image;
+    }
+    if (!chosen) return;
+    if (const auto bytes = DataUrlBytes(chosen->source))
+        description.engine.iconFile = *bytes;
+    else
+        description.iconAddress = chosen->source;
+}
+
+OpenSearchDescription Refused(const QString& problem) {
+    qCWarning(lcExchange) << "OpenSearch description refused:" << problem;
+    return {.problem = problem};
+}
+
+}  // namespace
+
+OpenSearchDescription ReadOpenSearchDescription(const QByteArray& document) {
+    if (document.size() > kMaxOpenSearchDescriptionBytes)
+        return Refused(QStringLiteral("The description is larger than %1 KiB.")
+                           .arg(kMaxOpenSearchDescriptionBytes / 1024));
+    DescriptionElements elements;
+    if (const QString problem = ReadElements(document, elements); !problem.isEmpty())
+        return Refused(problem);
+
+    const UrlElement* page = nullptr;
+    for (const UrlElement& url : elements.urls) {
+        if (IsResultsPage(url)) {
+            page = &url;
+            break;
+        }
+    }
+    if (!page)
+        return Refused(
+            QStringLiteral("The description has no search address for web pages (text/html)."));
+    if (!page->method.isEmpty() && page->method != u"get" && page->method != u"post")
+        return Refused(QStringLiteral("Its search address is sent with the method \"%1\", "
+                                      "which is not supported.")
+                           .arg(page->method));
+
+    OpenSearchDescription description;
+    ForeignEngine& engine = description.engine;
+    engine.name = elements.shortName;
+    engine.charset = elements.inputEncoding;
+    engine.post = page->method == u"post";
+    if (engine.post) {
+        engine.address = page->address;
+        engine.params = page->params;
+    } else {
+        engine.address = WithGetParams(page->address, page->params);
+    }
+    if (const QString problem = ForeignEngineProblem(engine); !problem.isEmpty())
+        return Refused(problem);
+    TakeIcon(elements.images, description);
+    return description;
+}
+
+OpenSearchDescription ReadOpenSearchDescriptionFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    // One byte beyond the bound is enough to know the file is too large.
+    const QByteArray document = file.read(kMaxOpenSearchDescriptionBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    return ReadOpenSearchDescription(document);
+}
+
+}  // namespace kv

@@ -1,0 +1,136 @@
+// The search manager's File menu items that take engines out of the store and bring them back:
+// OpenSearch export, backup and restore.
+#include "exchange/engine_backup.h"
+#include "exchange/opensearch_export.h"
+#include "store/engine_keys.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+#include "ui/manager/engine_tree_list.h"
+#include "ui/manager/frm_engines.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace kv {
+namespace {
+
+const QString kBackupFilter = QStringLiteral("Korvalen search backups (*.json);;All files (*)");
+
+QString AskForPath(QWidget* parent, frmEngines::PathQuestion question) {
+    switch (question) {
+        case frmEngines::PathQuestion::ExportFolder:
+            return QFileDialog::getExistingDirectory(parent, QStringLiteral("Export Searches"),
+                                                     QDir::homePath());
+        case frmEngines::PathQuestion::BackupToWrite:
+            return QFileDialog::getSaveFileName(
+                parent, QStringLiteral("Back up all searches"),
+                QDir::home().filePath(QStringLiteral("Korvalen searches.json")), kBackupFilter);
+        case frmEngines::PathQuestion::BackupToRead:
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("Restore from backup"),
+                                                QDir::homePath(), kBackupFilter);
+    }
+    return {};
+}
+
+}  // namespace
+
+void frmEngines::BuildExchangeItems(QMenu* file) {
+    const auto addItem = [this, file](const char* name, const QString& caption,
+                                      void (frmEngines::*run)()) {
+        QAction* action = file->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, run);
+    };
+    if (!choosePath_)
+        choosePath_ = [this](PathQuestion question) { return AskForPath(this, question); };
+    addItem("mnuFileExport", QStringLiteral("&Export Searches..."), &frmEngines::ExportSearches);
+    addItem("mnuFileBackUp", QStringLiteral("&Back up all searches..."),
+            &frmEngines::BackUpSearches);
+    addItem("mnuFileRestore", QStringLiteral("&Restore from backup..."),
+            &frmEngines::RestoreSearches);
+    file->addSeparator();
+}
+
+void frmEngines::SetPathChooser(std::function<QString(PathQuestion)> choose) {
+    choosePath_ = std::move(choose);
+}
+
+void frmEngines::ExportSearches() {
+    EngineCatalogue& catalogue = store_.Catalogue();
+    std::vector<EngineFields> engines;
+    if (const int id = SelectedId(); id != 0) {
+        if (std::optional<EngineRecord> engine = catalogue.Engine(id))
+            engines.push_back(engine->fields);
+    } else if (const auto all = ReadAllEngines(catalogue)) {
+        for (const EngineRecord& engine : *all) engines.push_back(engine.fields);
+    }
+    if (engines.empty()) {
+        if (warning_)
+            warning_(QStringLiteral("There are no searches to export: %1")
+                         .arg(catalogue.LastError().IsSet()
+                                  ? catalogue.LastError().description
+                                  : QStringLiteral("the list is empty.")));
+        return;
+    }
+    const QString folder = choosePath_ ? choosePath_(PathQuestion::ExportFolder) : QString();
+    if (folder.isEmpty()) return;
+    const OpenSearchExport exported = ExportOpenSearchFiles(engines, folder);
+    if (!exported.problems.isEmpty() && warning_)
+        warning_(QStringLiteral("%1 of %2 searches were exported. These were not:\n%3")
+                     .arg(exported.written.size())
+                     .arg(engines.size())
+                     .arg(exported.problems.join(QLatin1Char('\n'))));
+}
+
+void frmEngines::BackUpSearches() {
+    const QString path = choosePath_ ? choosePath_(PathQuestion::BackupToWrite) : QString();
+    if (path.isEmpty()) return;
+    if (const QString problem = WriteEngineBackupFile(store_.Catalogue(), path);
+        !problem.isEmpty() && warning_)
+        warning_(QStringLiteral("The searches were not backed up. %1").arg(problem));
+}
+
+void frmEngines::RestoreSearches() {
+    // The engine open in the capture browser would lose its row under it.
+    if (editedEngineId_ && editedEngineId_() != 0) {
+        if (warning_)
+            warning_(
+                QStringLiteral("Cannot restore searches while one is being edited.\r\n"
+                               "Please close the edit window first."));
+        return;
+    }
+    const QString path = choosePath_ ? choosePath_(PathQuestion::BackupToRead) : QString();
+    if (path.isEmpty()) return;
+    const EngineBackup backup = ReadEngineBackupFile(path);
+    if (!backup.problem.isEmpty()) {
+        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(backup.problem));
+        return;
+    }
+    const QString question =
+        QStringLiteral("Replace all %1 searches with the %2 searches of the backup?")
+            .arg(store_.Catalogue().Count())
+            .arg(backup.engines.size());
+    if (!confirm_ || !confirm_(question)) return;
+    if (const QString problem = RestoreEngineBackup(store_.Catalogue(), backup);
+        !problem.isEmpty()) {
+        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(problem));
+        return;
+    }
+    ReloadAllLists();
+}
+
+void frmEngines::ReloadAllLists() {
+    lists_.BindEngineIcons(nullptr);
+    lists_.Icons().Clear();
+    lists_.LoadEngineIcons();
+    ReloadEngines();
+    if (searchReload_) searchReload_();
+    if (EngineListView* engineList = lists_.EngineListViewPtr())
+        engineList->SelectItem(EngineKey(store_.Catalogue().FirstEngineId()));
+    lists_.BindEngineIcons(&lists_.Icons());
+    RefreshButtons();
+}
+
+}  // namespace kv

@@ -1,0 +1,161 @@
+#include "exchange/engine_backup.h"
+
+#include "exchange/foreign_engine.h"
+#include "store/engine_store.h"
+#include "support/temp_home.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using kv::EngineFields;
+
+// Every column of every Definitions row but the ID, with its SQLite type, in table order.
+QStringList DefinitionsRows(const QString& storePath) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 R"(SELECT "Name","Data","DataX","Data1","Data2","PostMethod",)"
+                                 R"("Order","Icon" FROM "Definitions" ORDER BY "ID")",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    QStringList read;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        QString row;
+        for (int column = 0; column < sqlite3_column_count(rows); ++column) {
+            row +=
+                QString::number(sqlite3_column_type(rows, column)) + ':' +
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)),
+                                  sqlite3_column_bytes(rows, column)) +
+                '|';
+        }
+        read.append(row);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return read;
+}
+
+QString IconBlobOf(Qt::GlobalColor color) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return kv::ToEngineFields(
+               {.name = "x", .address = "https://x.example/?q={searchTerms}", .iconFile = png}, {})
+        .icon;
+}
+
+class EngineBackupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString root = kvtest::TempHome::Current().Root();
+        backupPath = root + "/searches.json";
+        ASSERT_TRUE(source.CreateStore(root + "/old/Data.kvd"));
+        ASSERT_TRUE(source.OpenStore(root + "/old/Data.kvd"));
+        ASSERT_TRUE(target.CreateStore(root + "/new/Data.kvd"));
+        ASSERT_TRUE(target.OpenStore(root + "/new/Data.kvd"));
+        EngineFields kept;
+        kept.name = "Already here";
+        kept.data1 = "https://here.example/?q=1";
+        ASSERT_NE(target.Catalogue().Add(kept, 1), 0);
+        ASSERT_NE(target.Catalogue().Add(kept, 2), 0);
+    }
+
+    QString backupPath;
+    kv::EngineStore source;
+    kv::EngineStore target;
+};
+
+TEST_F(EngineBackupTest, RestoringIntoAFreshHomeGivesTheSameRows) {
+    kv::EngineCatalogue& catalogue = source.Catalogue();
+    EngineFields get = kv::ToEngineFields(
+        {.name = "Wiki", .address = "https://wiki.example/?q={searchTerms}"}, IconBlobOf(Qt::red));
+    EngineFields post = kv::ToEngineFields({.name = "Поиск \"POST\"\n<&>",
+                                            .address = "https://shop.example/find",
+                                            .post = true,
+                                            .params = {{"q", "{searchTerms}"}, {"n", "10"}},
+                                            .charset = "windows-1251"},
+                                           {});
+    EngineFields odd;  // only a name: empty texts stay empty texts
+    odd.name = "😀 odd";
+    ASSERT_NE(catalogue.Add(post, 7), 0);
+    ASSERT_NE(catalogue.Add(get, -3), 0);
+    ASSERT_NE(catalogue.Add(odd, 7), 0);
+    ASSERT_NE(catalogue.Add(get, 2147483647), 0);
+
+    ASSERT_EQ(kv::WriteEngineBackupFile(catalogue, backupPath), QString());
+    ASSERT_EQ(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath), QString());
+
+    // The backup lists by Order, so compare the rows as sets of rows.
+    QStringList before = DefinitionsRows(source.Path());
+    QStringList after = DefinitionsRows(target.Path());
+    ASSERT_EQ(before.size(), 4);
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
+    EngineFields get;
+    get.name = "Wiki";
+    ASSERT_NE(source.Catalogue().Add(get, 1), 0);
+    ASSERT_NE(source.Catalogue().Add(get, 2), 0);
+    ASSERT_EQ(kv::WriteEngineBackupFile(source.Catalogue(), backupPath), QString());
+    QFile file(backupPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const auto withSecond = [&good](const QByteArray& from, const QByteArray& to) {
+        QByteArray changed = good;
+        const qsizetype second = changed.lastIndexOf(from);
+        return changed.replace(second, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        QByteArray document;
+        QString problemStart;
+    } cases[] = {
+        {"not JSON", "PK\x03\x04 a zip file", "The file is damaged or not a backup"},
+        {"truncated", good.left(good.size() / 2), "The file is damaged or not a backup"},
+        {"foreign JSON", R"({"engines": []})", "The file is not a Korvalen backup"},
+        {"newer version", QByteArray(good).replace("\"version\": 1", "\"version\": 2"),
+         "The backup has format version 2"},
+        {"no engines", QByteArray(good).replace("\"engines\"", "\"other\""),
+         "The backup holds no list of searches."},
+        {"a field missing", withSecond("\"icon\"", "\"iconx\""),
+         "Search 2 of the backup is damaged."},
+        {"a fractional order", withSecond("\"order\": 2", "\"order\": 2.5"),
+         "Search 2 of the backup is damaged."},
+        {"an order out of range", withSecond("\"order\": 2", "\"order\": 2147483648"),
+         "Search 2 of the backup is damaged."},
+        // Read whole, then refused by the store on its second row: the first must not stay.
+        {"a name the store refuses",
+         withSecond("\"name\": \"Wiki\"", "\"name\": \"" + QByteArray(300, 'n') + "\""),
+         "The store refused the backup"},
+    };
+    const QStringList rowsBefore = DefinitionsRows(target.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.document);
+        file.close();
+        const QString problem = kv::RestoreEngineBackupFile(target.Catalogue(), backupPath);
+        EXPECT_TRUE(problem.startsWith(c.problemStart)) << problem.toStdString();
+        EXPECT_EQ(DefinitionsRows(target.Path()), rowsBefore);
+    }
+    EXPECT_TRUE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath + ".missing")
+                    .startsWith("The file cannot be read"));
+}
+
+}  // namespace

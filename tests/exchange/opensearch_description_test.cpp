@@ -1,0 +1,168 @@
+#include "exchange/opensearch_description.h"
+
+#include "support/temp_home.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::ReadOpenSearchDescription;
+
+QString Fixture(const char* name) {
+    return QStringLiteral(KV_OPENSEARCH_FIXTURES "/") + QLatin1String(name);
+}
+
+// A description whose text/html Url is `url` (a whole element).
+QByteArray WithUrl(const QByteArray& url) {
+    return "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+           "<ShortName>Site</ShortName>" +
+           url + "</OpenSearchDescription>";
+}
+
+TEST(OpenSearchDescriptionTest, ReadsGetPostAndLegacyCharsetDescriptions) {
+    struct Case {
+        const char* file;
+        QString name, address;
+        bool post;
+        kv::FormEntries params;
+        QString charset, iconAddress;
+    } cases[] = {
+        {"get.xml",
+         "Example Wiki",
+         "https://wiki.example/search?q={searchTerms}&page={startPage?}&src=os",
+         false,
+         {},
+         "",
+         ""},
+        {"post.xml",
+         "Shop & Co",
+         "https://shop.example/find",
+         true,
+         {{"sort", "price asc"}, {"query", "{searchTerms}"}, {"lang", "{language}"}},
+         "",
+         "https://shop.example/favicon.ico"},
+        {"windows-1251.xml",
+         "Поиск",
+         "http://poisk.example/cgi?text={searchTerms}&ie={inputEncoding}",
+         false,
+         {},
+         "windows-1251",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto read = kv::ReadOpenSearchDescriptionFile(Fixture(c.file));
+        ASSERT_EQ(read.problem, QString());
+        EXPECT_EQ(read.engine.name, c.name);
+        EXPECT_EQ(read.engine.address, c.address);
+        EXPECT_EQ(read.engine.post, c.post);
+        EXPECT_EQ(read.engine.params, c.params);
+        EXPECT_EQ(read.engine.charset, c.charset);
+        EXPECT_EQ(read.iconAddress, c.iconAddress);
+    }
+}
+
+TEST(OpenSearchDescriptionTest, TakesTheSixteenPixelDataImage) {
+    const auto read = kv::ReadOpenSearchDescriptionFile(Fixture("get.xml"));
+    ASSERT_EQ(read.problem, QString());
+    const QImage icon = QImage::fromData(read.engine.iconFile);
+    EXPECT_EQ(icon.size(), QSize(16, 16));
+    EXPECT_EQ(read.iconAddress, QString());
+
+    // An image that is neither data nor a web address is left out, not taken as the address.
+    const auto odd = ReadOpenSearchDescription(
+        WithUrl("<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>"
+                "<Image width=\"16\">file:///etc/passwd</Image>"
+                "<Image width=\"16\">data:image/png;base64,@@@</Image>"
+                "<Image>https://a.example/i.png</Image>"));
+    EXPECT_EQ(odd.problem, QString());
+    EXPECT_EQ(odd.iconAddress, "https://a.example/i.png");
+    EXPECT_TRUE(odd.engine.iconFile.isEmpty());
+}
+
+TEST(OpenSearchDescriptionTest, RefusesBadDocumentsWithAReason) {
+    const QByteArray get =
+        "<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>";
+    struct Case {
+        const char* what;
+        QByteArray document;
+        QString problemStart;
+    } cases[] = {
+        {"not well-formed", WithUrl(get).chopped(3), "The description is not well-formed XML"},
+        {"empty", "", "The description is not well-formed XML"},
+        {"not a description", "<html><body/></html>", "The file is not an OpenSearch description."},
+        {"no text/html Url",
+         WithUrl(
+             "<Url type=\"application/rss+xml\" template=\"https://a.example/?q={searchTerms}\"/>"),
+         "The description has no search address for web pages"},
+        {"suggestions only",
+         WithUrl("<Url type=\"text/html\" rel=\"suggestions\" "
+                 "template=\"https://a.example/?q={searchTerms}\"/>"),
+         "The description has no search address for web pages"},
+        {"no searchTerms", WithUrl("<Url type=\"text/html\" template=\"https://a.example/\"/>"),
+         "Its address has no place for the search words."},
+        {"post without searchTerms",
+         WithUrl("<Url type=\"text/html\" method=\"post\" "
+                 "template=\"https://a.example/?q={searchTerms}\"><Param name=\"a\" value=\"b\"/>"
+                 "</Url>"),
+         "Its address has no place for the search words."},
+        {"javascript",
+         WithUrl("<Url type=\"text/html\" template=\"javascript:x('{searchTerms}')\"/>"),
+         "Its address is not an http or https address."},
+        {"file", WithUrl("<Url type=\"text/html\" template=\"file:///tmp/{searchTerms}\"/>"),
+         "Its address is not an http or https address."},
+        {"unknown method",
+         WithUrl("<Url type=\"text/html\" method=\"put\" "
+                 "template=\"https://a.example/?q={searchTerms}\"/>"),
+         "Its search address is sent with the method \"put\""},
+        {"no name", "<OpenSearchDescription>" + get + "</OpenSearchDescription>",
+         "It has no name."},
+        {"external entity",
+         "<!DOCTYPE OpenSearchDescription [<!ENTITY name SYSTEM \"file:///etc/hostname\">]>" +
+             WithUrl(get).replace("Site", "&name;"),
+         "The description declares entities"},
+        {"entity expansion",
+         "<!DOCTYPE OpenSearchDescription [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;\">]>" +
+             WithUrl(get).replace("Site", "&b;"),
+         "The description declares entities"},
+        {"parameter entity",
+         "<!DOCTYPE OpenSearchDescription [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x\"> %p;]>" +
+             WithUrl(get),
+         "The description declares entities"},
+        {"outside DTD",
+         "<!DOCTYPE OpenSearchDescription SYSTEM \"http://127.0.0.1:9/os.dtd\">" + WithUrl(get),
+         "The description declares entities"},
+        {"huge", WithUrl(get).replace("Site", QByteArray(kv::kMaxOpenSearchDescriptionBytes, 'x')),
+         "The description is larger than 256 KiB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = ReadOpenSearchDescription(c.document);
+        EXPECT_TRUE(read.problem.startsWith(c.problemStart)) << read.problem.toStdString();
+        EXPECT_EQ(read.engine.address, QString());
+    }
+    // A bare DOCTYPE declares nothing and is harmless.
+    EXPECT_EQ(ReadOpenSearchDescription("<!DOCTYPE OpenSearchDescription>" + WithUrl(get)).problem,
+              QString());
+}
+
+TEST(OpenSearchDescriptionTest, HugeOrMissingFilesAreRefused) {
+    const QString huge = kvtest::TempHome::Current().Root() + "/huge.xml";
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        WithUrl("<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>"
+                "<Description>" +
+                QByteArray(4 * kv::kMaxOpenSearchDescriptionBytes, 'x') + "</Description>"));
+    file.close();
+    EXPECT_TRUE(
+        kv::ReadOpenSearchDescriptionFile(huge).problem.startsWith("The description is larger"));
+    EXPECT_TRUE(kv::ReadOpenSearchDescriptionFile(huge + ".missing")
+                    .problem.startsWith("The file cannot be read"));
+}
+
+}  // namespace
