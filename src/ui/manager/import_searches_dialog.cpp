@@ -1,6 +1,8 @@
 #include "ui/manager/import_searches_dialog.h"
 
+#include "exchange/exchange_log.h"
 #include "exchange/foreign_engine.h"
+#include "exchange/opensearch_description.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
@@ -8,8 +10,9 @@
 #include "ui/widgets/message_box.h"
 
 #include <QDialogButtonBox>
-#include <QFont>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
@@ -59,7 +62,6 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     addFile_ = buttons->addButton(QStringLiteral("Add file..."), QDialogButtonBox::ActionRole);
     addFile_->setObjectName(QStringLiteral("cmdAddFile"));
-    addFile_->setEnabled(false);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ImportSearchesDialog::accept);
@@ -81,11 +83,6 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
             new QTreeWidgetItem(tree_, {QStringLiteral("No browser with searches was found.")});
         none->setFlags(Qt::ItemIsEnabled);
     }
-}
-
-void ImportSearchesDialog::SetFileReader(FileReader reader) {
-    readFile_ = std::move(reader);
-    addFile_->setEnabled(static_cast<bool>(readFile_));
 }
 
 void ImportSearchesDialog::AddSource(const ImportSource& source) {
@@ -136,10 +133,18 @@ void ImportSearchesDialog::AddEngine(QTreeWidgetItem* group, const ForeignEngine
 }
 
 void ImportSearchesDialog::AddFile() {
-    if (!readFile_) return;
     const QString path = chooseFile_();
     if (path.isEmpty()) return;
-    AddSource(readFile_(path));
+    // An icon the description only names by address is not fetched here.
+    const OpenSearchDescription description = ReadOpenSearchDescriptionFile(path);
+    ImportSource source{
+        .title = QStringLiteral("OpenSearch file %1").arg(QFileInfo(path).fileName()),
+        .problem = description.problem};
+    if (description.problem.isEmpty())
+        source.engines.push_back(description.engine);
+    else
+        qCWarning(lcExchange) << "Cannot import" << path << ":" << description.problem;
+    AddSource(source);
 }
 
 void ImportSearchesDialog::accept() {

@@ -26,21 +26,17 @@ class ImportSearchesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Reads a file the user chose (an OpenSearch description) into a source of its own.
-    using FileReader = std::function<ImportSource(const QString& path)>;
-
     ImportSearchesDialog(EngineStore& store, EngineLists& lists,
                          const std::vector<ImportSource>& sources, QWidget* parent = nullptr);
 
-    // "Add file..." is offered only once a reader is set.
-    void SetFileReader(FileReader reader);
-    // Asks for the file "Add file..." reads; an empty path cancels. A file dialog unless
-    // replaced.
+    // Asks for the OpenSearch description "Add file..." reads; an empty path cancels. A file dialog
+    // unless replaced.
     void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
     // Shows a warning. A message box unless replaced.
     void SetWarning(std::function<void(const QString&)> warning) { warning_ = std::move(warning); }
 
     void AddSource(const ImportSource& source);
+    // Adds the OpenSearch description the user chooses as a source of its own.
     void AddFile();
     // Stores the ticked engines and closes; on a refused write warns and stays open.
     void accept() override;
@@ -55,7 +51,6 @@ private:
     EngineLists& lists_;
     QTreeWidget* tree_ = nullptr;
     QPushButton* addFile_ = nullptr;
-    FileReader readFile_;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> warning_;
     // The rows that may be imported, in the order listed; each item keeps its index here.

@@ -157,5 +157,35 @@ TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {
     EXPECT_TRUE(searchList.keys.isEmpty());
 }
 
+TEST_F(ImportDialogTest, AddFileListsAnOpenSearchDescriptionOrWhyItCannot) {
+    const QString folder = kvtest::TempHome::Current().Root();
+    kvtest::WriteBytes(folder + "/good.xml",
+                       R"(<?xml version="1.0"?>
+<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/">
+  <ShortName>Described</ShortName>
+  <Url type="text/html" template="https://described.example/?q={searchTerms}"/>
+</OpenSearchDescription>)");
+    kvtest::WriteBytes(folder + "/bad.xml", "<OpenSearchDescription><ShortName>");
+    QStringList chosen{folder + "/good.xml", folder + "/bad.xml", ""};
+    dialog->SetFileChooser([&chosen] { return chosen.takeFirst(); });
+    QPushButton* addFile = dialog->findChild<QPushButton*>("cmdAddFile");
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(addFile, Qt::LeftButton);
+
+    QTreeWidgetItem* good = Group("OpenSearch file good.xml");
+    ASSERT_TRUE(good);
+    ASSERT_EQ(good->childCount(), 1);
+    EXPECT_EQ(good->child(0)->text(0), "Described");
+    EXPECT_EQ(good->child(0)->checkState(0), Qt::Checked);
+    QTreeWidgetItem* bad = Group("OpenSearch file bad.xml");
+    ASSERT_TRUE(bad);
+    ASSERT_EQ(bad->childCount(), 1);
+    EXPECT_FALSE(bad->child(0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_NE(bad->child(0)->text(0), "");
+    EXPECT_EQ(dialog->Tree()->topLevelItemCount(), 5);
+
+    ClickOk();
+    EXPECT_EQ(ManagerNames(), (QStringList{"My wiki", "Shop", "Site", "Described"}));
+}
+
 }  // namespace
 }  // namespace kv
