@@ -52,6 +52,28 @@ QString XkbKeyName(int virtualKey) {
     }
 }
 
+int QtKeyForVirtualKey(int virtualKey) {
+    // Letters and digits have their Latin-1 values in both.
+    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
+        return virtualKey;
+    }
+    if (virtualKey >= 112 && virtualKey <= 123) return Qt::Key_F1 + (virtualKey - 112);
+    switch (virtualKey) {
+        case 33:
+            return Qt::Key_PageUp;
+        case 34:
+            return Qt::Key_PageDown;
+        case 35:
+            return Qt::Key_End;
+        case 36:
+            return Qt::Key_Home;
+        case 45:
+            return Qt::Key_Insert;
+        default:
+            return 0;
+    }
+}
+
 QString KeyListText(int virtualKey) {
     if (virtualKey == 0) return {};
     for (const KeyListEntry& entry : HotkeyKeyList()) {

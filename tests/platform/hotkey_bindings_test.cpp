@@ -1,5 +1,6 @@
 #include "platform/hotkey_bindings.h"
 #include "platform/desktop_session.h"
+#include "platform/hotkey_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,27 @@ TEST(HotkeyBindings, SpellsTheCombinationForEachDesktop) {
         EXPECT_EQ(HotkeyText(c.modifiers, c.virtualKey), QString::fromLatin1(c.text));
         EXPECT_EQ(SwayBindsymLine(c.modifiers, c.virtualKey), QString::fromLatin1(c.sway));
         EXPECT_EQ(HyprlandBindLine(c.modifiers, c.virtualKey), QString::fromLatin1(c.hyprland));
+    }
+}
+
+TEST(HotkeyBindings, QtKeyCodesForKdesShortcutService) {
+    const std::pair<int, int> cases[] = {
+        {'A', Qt::Key_A},
+        {'Z', Qt::Key_Z},
+        {'0', Qt::Key_0},
+        {112, Qt::Key_F1},
+        {123, Qt::Key_F12},
+        {33, Qt::Key_PageUp},
+        {34, Qt::Key_PageDown},
+        {35, Qt::Key_End},
+        {36, Qt::Key_Home},
+        {45, Qt::Key_Insert},
+        {0, 0},
+        {200, 0},
+    };
+    for (const auto& [virtualKey, qtKey] : cases) {
+        SCOPED_TRACE(virtualKey);
+        EXPECT_EQ(QtKeyForVirtualKey(virtualKey), qtKey);
     }
 }
 

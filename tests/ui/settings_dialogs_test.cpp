@@ -446,6 +446,13 @@ protected:
         return dialog;
     }
 
+    void ExpectSavedHotkeyOn(int modifiers, int virtualKey) const {
+        const SettingsRecord saved = Saved();
+        EXPECT_TRUE(saved.HotkeyEnabled);
+        EXPECT_EQ(saved.HotkeyModifiers, modifiers);
+        EXPECT_EQ(saved.HotkeyVirtualKey, virtualKey);
+    }
+
     QByteArray desktop_;
     QStringList questions;
 };
@@ -493,10 +500,7 @@ TEST_F(CommandLineHotKeyDialogTest, OkSavesTheCombinationWithoutRegisteringOrCom
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(backend.Grabs().empty());
-    const SettingsRecord saved = Saved();
-    EXPECT_TRUE(saved.HotkeyEnabled);
-    EXPECT_EQ(saved.HotkeyModifiers, 6);
-    EXPECT_EQ(saved.HotkeyVirtualKey, 75);
+    ExpectSavedHotkeyOn(6, 75);
 }
 
 TEST_F(CommandLineHotKeyDialogTest, TheGnomeButtonAddsTheShortcutOnlyWithConsent) {
@@ -517,10 +521,7 @@ TEST_F(CommandLineHotKeyDialogTest, TheGnomeButtonAddsTheShortcutOnlyWithConsent
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(GnomeShortcutInstalled(), true);
     EXPECT_FALSE(dialog->isVisible());
-    const SettingsRecord saved = Saved();
-    EXPECT_TRUE(saved.HotkeyEnabled);
-    EXPECT_EQ(saved.HotkeyModifiers, 8);
-    EXPECT_EQ(saved.HotkeyVirtualKey, 123);
+    ExpectSavedHotkeyOn(8, 123);
 }
 
 TEST_F(CommandLineHotKeyDialogTest, SwitchingTheHotkeyOffRemovesTheGnomeShortcut) {

@@ -1,6 +1,7 @@
 #include "platform/dbus/kglobalaccel_hotkeys.h"
 
 #include "platform/global_hotkeys.h"
+#include "platform/hotkey_keys.h"
 #include "platform/platform_log.h"
 
 #include <QDBusArgument>
@@ -22,27 +23,6 @@ const QString kComponentName = QStringLiteral("Korvalen");
 constexpr uint kSetPresentNoAutoloading = 2 | 4;
 constexpr int kCallWaitMs = 10000;
 
-int QtKey(int virtualKey) {
-    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
-        return virtualKey;  // Qt's codes for these are their Latin-1 values, as Windows' are
-    }
-    if (virtualKey >= 112 && virtualKey <= 123) return Qt::Key_F1 + (virtualKey - 112);
-    switch (virtualKey) {
-        case 33:
-            return Qt::Key_PageUp;
-        case 34:
-            return Qt::Key_PageDown;
-        case 35:
-            return Qt::Key_End;
-        case 36:
-            return Qt::Key_Home;
-        case 45:
-            return Qt::Key_Insert;
-        default:
-            return 0;
-    }
-}
-
 QString ActionName(int id) {
     return QStringLiteral("hotkey-%1").arg(id);
 }
@@ -57,7 +37,7 @@ KGlobalAccelHotkeys::~KGlobalAccelHotkeys() {
 }
 
 int KGlobalAccelHotkeys::QtKeyCombination(int modifiers, int virtualKey) {
-    const int key = QtKey(virtualKey);
+    const int key = QtKeyForVirtualKey(virtualKey);
     if (key == 0) return 0;
     int combination = key;
     if (modifiers & GlobalHotkeys::kControl) combination |= Qt::CTRL;
