@@ -30,4 +30,56 @@ const std::vector<KeyListEntry>& HotkeyKeyList() {
     return keys;
 }
 
+QString XkbKeyName(int virtualKey) {
+    if (virtualKey >= '0' && virtualKey <= '9') return QString(QLatin1Char(char(virtualKey)));
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return QString(QLatin1Char(char(virtualKey - 'A' + 'a')));
+    }
+    if (virtualKey >= 112 && virtualKey <= 123) return QStringLiteral("F%1").arg(virtualKey - 111);
+    switch (virtualKey) {
+        case 33:
+            return QStringLiteral("Page_Up");
+        case 34:
+            return QStringLiteral("Page_Down");
+        case 35:
+            return QStringLiteral("End");
+        case 36:
+            return QStringLiteral("Home");
+        case 45:
+            return QStringLiteral("Insert");
+        default:
+            return {};
+    }
+}
+
+int QtKeyForVirtualKey(int virtualKey) {
+    // Letters and digits have their Latin-1 values in both.
+    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
+        return virtualKey;
+    }
+    if (virtualKey >= 112 && virtualKey <= 123) return Qt::Key_F1 + (virtualKey - 112);
+    switch (virtualKey) {
+        case 33:
+            return Qt::Key_PageUp;
+        case 34:
+            return Qt::Key_PageDown;
+        case 35:
+            return Qt::Key_End;
+        case 36:
+            return Qt::Key_Home;
+        case 45:
+            return Qt::Key_Insert;
+        default:
+            return 0;
+    }
+}
+
+QString KeyListText(int virtualKey) {
+    if (virtualKey == 0) return {};
+    for (const KeyListEntry& entry : HotkeyKeyList()) {
+        if (entry.virtualKey == virtualKey) return entry.text;
+    }
+    return {};
+}
+
 }  // namespace kv
