@@ -2,12 +2,14 @@
 
 #include "app/application.h"
 #include "app/bench_marks.h"
+#include "app/config_marker.h"
 #include "app/frm_systray.h"
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
 #include "capture/default_engine_picture.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
+#include "platform/hotkey_keys.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
@@ -24,6 +26,29 @@
 #include <QTimer>
 
 namespace kv {
+namespace {
+
+// Taken the first time the program starts where no notification area shows its icon.
+const QString kNoTrayNoticeKey = QStringLiteral("NoTrayNoticeDone");
+
+QString WhereToFindText(const SettingsRecord& settings) {
+    const QString hotkey = settings.HotkeyEnabled
+                               ? HotkeyText(settings.HotkeyModifiers, settings.HotkeyVirtualKey)
+                               : QString();
+    const QString ways =
+        hotkey.isEmpty()
+            ? QStringLiteral("with the command \"korvalen --toggle\" or from the application menu")
+            : QStringLiteral(
+                  "with %1, with the command \"korvalen --toggle\" or from the "
+                  "application menu")
+                  .arg(hotkey);
+    return QStringLiteral(
+               "This desktop has no notification area for Korvalen's icon. Open the search "
+               "strip %1; the menu's Korvalen entry also offers Manage Searches and Settings.")
+        .arg(ways);
+}
+
+}  // namespace
 
 AppWindows::AppWindows(Application& app, PlatformServices services, MessageBoxSink messageBox)
     : app_(app),
@@ -97,7 +122,12 @@ void AppWindows::LoadWindows(bool firstStart) {
     lists_->LoadEngineIcons();
 
     InstallBenchMarks();
-    systray_->ShowIcon();
+    if (!systray_->ShowIcon() && !systray_->Tray().IsShown() &&
+        TakeConfigMarker(kNoTrayNoticeKey)) {
+        // Without the icon a new user would not know the program runs, nor how to reach it.
+        ManageSearches();
+        manager_->ShowNotice(WhereToFindText(settings));
+    }
     if (firstStart) {
         systray_->Tray().ShowBalloon(
             QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),

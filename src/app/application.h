@@ -67,8 +67,6 @@ signals:
     void ExitRequested(int exitCode);
 
 private:
-    bool TakeFirstStartMarker();
-
     std::unique_ptr<SingleInstance> instance_;
     EngineStore store_;
     SettingsRecord settings_;

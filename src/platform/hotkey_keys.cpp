@@ -30,4 +30,17 @@ const std::vector<KeyListEntry>& HotkeyKeyList() {
     return keys;
 }
 
+QString HotkeyText(int modifiers, int virtualKey) {
+    for (const KeyListEntry& key : HotkeyKeyList()) {
+        if (key.virtualKey != virtualKey || virtualKey == 0) continue;
+        QString text;
+        if (modifiers & 2) text += QStringLiteral("Ctrl+");
+        if (modifiers & 1) text += QStringLiteral("Alt+");
+        if (modifiers & 4) text += QStringLiteral("Shift+");
+        if (modifiers & 8) text += QStringLiteral("Win+");
+        return text + key.text;
+    }
+    return {};
+}
+
 }  // namespace kv

@@ -15,4 +15,8 @@ struct KeyListEntry {
 // "[None]" with key code 0.
 const std::vector<KeyListEntry>& HotkeyKeyList();
 
+// How the hotkey reads to a user, as "Ctrl+Alt+A"; modifiers are 1 Alt, 2 Control, 4 Shift,
+// 8 Win. Empty for a key that is not in the list.
+QString HotkeyText(int modifiers, int virtualKey);
+
 }  // namespace kv

@@ -15,6 +15,8 @@ class QGroupBox;
 class QMenuBar;
 class QToolButton;
 
+class QLabel;
+
 namespace kv {
 
 class EngineEditor;
@@ -50,6 +52,10 @@ public:
 
     void ReloadEngines();
     void RefreshButtons();
+    // A line above the list that tells the user something about the program as a whole.
+    void ShowNotice(const QString& text);
+    // Empty while no notice is shown.
+    QString Notice() const;
 
     // The menu items and toolbar buttons run these.
     void Add();
@@ -71,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* notice_ = nullptr;
     void BuildMenu();
     void BuildToolBox(QGroupBox* frame);
     void ApplySavedSize();
