@@ -9,6 +9,7 @@
 #include "capture/default_engine_picture.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
+#include "platform/global_hotkeys.h"
 #include "platform/hotkey_keys.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
@@ -111,8 +112,12 @@ void AppWindows::LoadWindows(bool firstStart) {
     if (!systray_->RegisterHotkey(settings.HotkeyEnabled, settings.HotkeyModifiers,
                                   settings.HotkeyVirtualKey)) {
         if (!firstStart) {
+            const bool noService = services_.hotkeys.Mechanism() == HotkeyMechanism::kCommandLine;
             messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
-                        QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken."));
+                        noService ? QStringLiteral("Unable to register hotkey:\nThis desktop lets "
+                                                   "no program register a hotkey.")
+                                  : QStringLiteral("Unable to register hotkey:\nThe hotkey is "
+                                                   "already taken."));
         }
         // A log-out while the box was open has ended its loop: nothing more is to be shown.
         if (app_.Exiting()) return;

@@ -3,23 +3,31 @@
 #include "app/platform_services.h"
 #include "app/sys_tray.h"
 #include "platform/browser_launcher.h"
+#include "platform/global_hotkeys.h"
 #include "platform/x11/clipboard_text_reader.h"
-#include "platform/x11/x11_global_hotkeys.h"
+
+#include <memory>
 
 namespace kv {
 
-// The services of an X11 desktop: the key grab, the default browser, the clipboard and the
+struct DesktopSession;
+
+// The hotkey backend for the session: the mechanism ChooseHotkeyMechanism picks from the
+// session and what its bus offers.
+std::unique_ptr<GlobalHotkeys> MakeDesktopHotkeys(const DesktopSession& session);
+
+// The services of the desktop: the hotkeys, the default browser, the clipboard and the
 // notification area. Made once, after the QApplication and before the program's windows.
 class DesktopServices {
 public:
-    DesktopServices() = default;
+    DesktopServices();
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
 
-    PlatformServices Services() { return {hotkeys_, browser_, clipboard_, tray_}; }
+    PlatformServices Services() { return {*hotkeys_, browser_, clipboard_, tray_}; }
 
 private:
-    X11GlobalHotkeys hotkeys_;
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
     XdgBrowserLauncher browser_;
     ClipboardTextReader clipboard_;
     SysTray tray_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hotkey_mechanism.h"
+
 #include <QObject>
 
 namespace kv {
@@ -22,6 +24,9 @@ public:
     virtual bool Grab(int id, int modifiers, int virtualKey) = 0;
     // False when the ID is not registered or the system refused.
     virtual bool Ungrab(int id) = 0;
+    // How the combinations reach the program; the hotkey dialog names it. A backend whose
+    // desktop refused it reports the mechanism the user is left with.
+    virtual HotkeyMechanism Mechanism() const = 0;
 
 signals:
     void Pressed(int id);

@@ -24,4 +24,8 @@ bool HotKey::UpdateHotkey(int id, int modifiers, int virtualKey) {
     return DeleteHotkey(id) && AddHotkey(id, modifiers, virtualKey);
 }
 
+HotkeyMechanism HotKey::Mechanism() const {
+    return backend_.Mechanism();
+}
+
 }  // namespace kv

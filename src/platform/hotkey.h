@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hotkey_mechanism.h"
+
 #include <QObject>
 
 namespace kv {
@@ -20,6 +22,7 @@ public:
     // Deletes the ID and, only when that worked, registers the new combination under it.
     // False when either step failed (after a failed Add the ID is left unregistered).
     bool UpdateHotkey(int id, int modifiers, int virtualKey);
+    HotkeyMechanism Mechanism() const;
 
     // While paused, presses are swallowed without HotkeyPressed.
     bool Pause() const { return pause_; }

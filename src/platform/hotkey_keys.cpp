@@ -30,17 +30,45 @@ const std::vector<KeyListEntry>& HotkeyKeyList() {
     return keys;
 }
 
-QString HotkeyText(int modifiers, int virtualKey) {
-    for (const KeyListEntry& key : HotkeyKeyList()) {
-        if (key.virtualKey != virtualKey || virtualKey == 0) continue;
-        QString text;
-        if (modifiers & 2) text += QStringLiteral("Ctrl+");
-        if (modifiers & 1) text += QStringLiteral("Alt+");
-        if (modifiers & 4) text += QStringLiteral("Shift+");
-        if (modifiers & 8) text += QStringLiteral("Win+");
-        return text + key.text;
+QString XkbKeyName(int virtualKey) {
+    if (virtualKey >= '0' && virtualKey <= '9') return QString(QLatin1Char(char(virtualKey)));
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return QString(QLatin1Char(char(virtualKey - 'A' + 'a')));
+    }
+    if (virtualKey >= 112 && virtualKey <= 123) return QStringLiteral("F%1").arg(virtualKey - 111);
+    switch (virtualKey) {
+        case 33:
+            return QStringLiteral("Page_Up");
+        case 34:
+            return QStringLiteral("Page_Down");
+        case 35:
+            return QStringLiteral("End");
+        case 36:
+            return QStringLiteral("Home");
+        case 45:
+            return QStringLiteral("Insert");
+        default:
+            return {};
+    }
+}
+
+QString KeyListText(int virtualKey) {
+    if (virtualKey == 0) return {};
+    for (const KeyListEntry& entry : HotkeyKeyList()) {
+        if (entry.virtualKey == virtualKey) return entry.text;
     }
     return {};
+}
+
+QString HotkeyText(int modifiers, int virtualKey) {
+    const QString key = KeyListText(virtualKey);
+    if (key.isEmpty()) return {};
+    QString text;
+    if (modifiers & 2) text += QStringLiteral("Ctrl+");
+    if (modifiers & 1) text += QStringLiteral("Alt+");
+    if (modifiers & 4) text += QStringLiteral("Shift+");
+    if (modifiers & 8) text += QStringLiteral("Win+");
+    return text + key;
 }
 
 }  // namespace kv

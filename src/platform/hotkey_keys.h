@@ -15,6 +15,11 @@ struct KeyListEntry {
 // "[None]" with key code 0.
 const std::vector<KeyListEntry>& HotkeyKeyList();
 
+// The XKB keysym name of a key in the list ("a", "7", "F5", "Page_Down"), as Wayland desktops
+// spell keys in shortcuts; empty for a code that is not in the list, 0 included.
+QString XkbKeyName(int virtualKey);
+// The key's text in the list ("A", "PAGE DOWN"); empty when it is not there.
+QString KeyListText(int virtualKey);
 // How the hotkey reads to a user, as "Ctrl+Alt+A"; modifiers are 1 Alt, 2 Control, 4 Shift,
 // 8 Win. Empty for a key that is not in the list.
 QString HotkeyText(int modifiers, int virtualKey);

@@ -50,7 +50,8 @@ TEST_F(InstallTest, TheDesktopEntryStartsTheInstalledProgramWithTheInstalledIcon
     ASSERT_TRUE(program.isFile());
     EXPECT_TRUE(program.isExecutable());
 
-    const QString entryPath = Installed(QStringLiteral("share/applications/korvalen.desktop"));
+    const QString entryPath =
+        Installed(QStringLiteral("share/applications/example.ostrevane.Korvalen.desktop"));
     const QHash<QString, QString> entry =
         ReadDesktopGroup(entryPath, QStringLiteral("Desktop Entry"));
     ASSERT_FALSE(entry.isEmpty()) << entryPath.toStdString();

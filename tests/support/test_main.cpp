@@ -11,10 +11,12 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Tests talk to the desktop's bus only when given a private one of their own.
-    if (std::getenv("KV_TEST_SESSION_BUS") == nullptr) {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // Tests run under dbus-run-session reach their private bus through this address only, so
+    // nothing else in the program finds a session bus by accident.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        ::setenv("KV_TEST_SESSION_BUS", bus, 1);
     }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     testing::InitGoogleTest(&argc, argv);
     // Needed by the capture browser's tests before any application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -29,12 +29,15 @@ public:
     }
 
     bool Ungrab(int id) override { return grabs_.erase(id) != 0; }
+    kv::HotkeyMechanism Mechanism() const override { return mechanism_; }
+    void SetMechanism(kv::HotkeyMechanism mechanism) { mechanism_ = mechanism; }
 
     const std::map<int, Combination>& Grabs() const { return grabs_; }
 
 private:
     std::set<Combination> taken_;
     std::map<int, Combination> grabs_;
+    kv::HotkeyMechanism mechanism_ = kv::HotkeyMechanism::kX11Grab;
 };
 
 }  // namespace kvtest

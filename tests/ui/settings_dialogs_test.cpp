@@ -1,4 +1,5 @@
 #include "fake_global_hotkeys.h"
+#include "platform/gnome_custom_shortcut.h"
 #include "platform/hotkey.h"
 #include "platform/paths.h"
 #include "settings/autostart.h"
@@ -364,6 +365,8 @@ TEST_F(HotKeyDialogTest, TellsThatTheHotkeyIsTakenAndShowsTheSavedOne) {
     EXPECT_EQ(dialog->windowTitle(), "Select HotKey");
     EXPECT_EQ(Child<QLabel>(*dialog, "lblInfo1")->text(),
               "The default hotkey is already taken. Please select a new hotkey.");
+    EXPECT_EQ(Child<QLabel>(*dialog, "lblMechanism")->text(), "Hotkey through: X11 key grab");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cmdGnomeShortcut"), nullptr);
     EXPECT_TRUE(Child<QCheckBox>(*dialog, "chkHotkey")->isChecked());
     EXPECT_EQ(Child<QComboBox>(*dialog, "cmbKey")->currentText(), "A");
     EXPECT_TRUE(Child<QComboBox>(*dialog, "cmbKey")->isEnabled());
@@ -415,6 +418,134 @@ TEST_F(HotKeyDialogTest, OkRegistersAFreeCombinationAndRefusesATakenOne) {
     EXPECT_TRUE(saved.HotkeyEnabled);
     EXPECT_EQ(saved.HotkeyModifiers, 6);
     EXPECT_EQ(saved.HotkeyVirtualKey, 75);
+}
+
+// A desktop that lets no program register a hotkey: the dialog tells how to have the desktop
+// run "korvalen --toggle" instead, and on GNOME adds that shortcut when the user agrees.
+class CommandLineHotKeyDialogTest : public SettingsDialogsTest {
+protected:
+    void SetUp() override {
+        SettingsDialogsTest::SetUp();
+        ASSERT_TRUE(hotKey.DeleteHotkey(1));
+        backend.SetMechanism(HotkeyMechanism::kCommandLine);
+        desktop_ = qgetenv("XDG_CURRENT_DESKTOP");
+        // gsettings on a key file in the test's config folder.
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+    }
+    void TearDown() override {
+        qputenv("XDG_CURRENT_DESKTOP", desktop_);
+        qunsetenv("GSETTINGS_BACKEND");
+    }
+
+    std::unique_ptr<frmHotKey> NewHotKeyDialog(bool consent) {
+        auto dialog = SettingsDialogsTest::NewHotKeyDialog();
+        dialog->SetQuestion([this, consent](const QString&, const QString& text) {
+            questions.push_back(text);
+            return consent;
+        });
+        return dialog;
+    }
+
+    QByteArray desktop_;
+    QStringList questions;
+};
+
+TEST_F(CommandLineHotKeyDialogTest, TellsHowToBindTheCommandOnThisDesktopForTheChosenKeys) {
+    struct Case {
+        const char* desktop;
+        const char* saved;   // guidance for the saved Ctrl+Alt+A
+        const char* chosen;  // and for Super+F12
+        bool gnomeButton;
+    };
+    const Case cases[] = {
+        {"sway", "bindsym Ctrl+Mod1+a exec korvalen --toggle",
+         "bindsym Mod4+F12 exec korvalen --toggle", false},
+        {"Hyprland", "bind = CTRL ALT, a, exec, korvalen --toggle",
+         "bind = SUPER, F12, exec, korvalen --toggle", false},
+        {"ubuntu:GNOME",
+         "Custom Shortcuts: add one with the command \"korvalen --toggle\" and "
+         "the shortcut Ctrl+Alt+A",
+         "the shortcut Super+F12", true},
+        {"LXQt", "bind Ctrl+Alt+A to the command \"korvalen --toggle\"",
+         "bind Super+F12 to the command", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        auto dialog = NewHotKeyDialog(false);
+        auto* info = Child<QLabel>(*dialog, "lblInfo1");
+        EXPECT_TRUE(info->text().contains(QString::fromUtf8(c.saved)))
+            << info->text().toStdString();
+        EXPECT_TRUE(Child<QLabel>(*dialog, "lblMechanism")->text().contains("korvalen --toggle"));
+        EXPECT_EQ(dialog->findChild<QPushButton*>("cmdGnomeShortcut") != nullptr, c.gnomeButton);
+        Choose(*dialog, 8, 123);
+        EXPECT_TRUE(info->text().contains(QString::fromUtf8(c.chosen)))
+            << info->text().toStdString();
+    }
+}
+
+TEST_F(CommandLineHotKeyDialogTest, OkSavesTheCombinationWithoutRegisteringOrComplaining) {
+    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    auto dialog = NewHotKeyDialog(false);
+    dialog->show();
+    Choose(*dialog, 6, 75);
+    ClickOk(*dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(backend.Grabs().empty());
+    const SettingsRecord saved = Saved();
+    EXPECT_TRUE(saved.HotkeyEnabled);
+    EXPECT_EQ(saved.HotkeyModifiers, 6);
+    EXPECT_EQ(saved.HotkeyVirtualKey, 75);
+}
+
+TEST_F(CommandLineHotKeyDialogTest, TheGnomeButtonAddsTheShortcutOnlyWithConsent) {
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    {
+        auto dialog = NewHotKeyDialog(false);
+        dialog->show();
+        QTest::mouseClick(Child<QPushButton>(*dialog, "cmdGnomeShortcut"), Qt::LeftButton);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].contains("\"korvalen --toggle\" on Ctrl+Alt+A"));
+        EXPECT_EQ(GnomeShortcutInstalled(), false);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    auto dialog = NewHotKeyDialog(true);
+    dialog->show();
+    Choose(*dialog, 8, 123);
+    QTest::mouseClick(Child<QPushButton>(*dialog, "cmdGnomeShortcut"), Qt::LeftButton);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(GnomeShortcutInstalled(), true);
+    EXPECT_FALSE(dialog->isVisible());
+    const SettingsRecord saved = Saved();
+    EXPECT_TRUE(saved.HotkeyEnabled);
+    EXPECT_EQ(saved.HotkeyModifiers, 8);
+    EXPECT_EQ(saved.HotkeyVirtualKey, 123);
+}
+
+TEST_F(CommandLineHotKeyDialogTest, SwitchingTheHotkeyOffRemovesTheGnomeShortcut) {
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    for (bool fromSettings : {false, true}) {
+        SCOPED_TRACE(fromSettings);
+        QString problem;
+        ASSERT_TRUE(
+            InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &problem))
+            << problem.toStdString();
+        record.HotkeyEnabled = true;
+        if (fromSettings) {
+            auto dialog = NewSettings();
+            dialog->show();
+            Child<QCheckBox>(*dialog, "chkHotkey")->click();
+            ClickOk(*dialog);
+        } else {
+            auto dialog = NewHotKeyDialog(false);
+            dialog->show();
+            QTest::mouseClick(Child<QPushButton>(*dialog, "cmdCancel"), Qt::LeftButton);
+        }
+        EXPECT_FALSE(Saved().HotkeyEnabled);
+        EXPECT_EQ(GnomeShortcutInstalled(), false);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ public:
 
     bool Grab(int id, int modifiers, int virtualKey) override;
     bool Ungrab(int id) override;
+    HotkeyMechanism Mechanism() const override { return HotkeyMechanism::kX11Grab; }
 
     // Whether the application talks to an X server at all.
     bool IsAvailable() const { return connection_ != nullptr; }

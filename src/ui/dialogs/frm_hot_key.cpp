@@ -1,8 +1,12 @@
 #include "ui/dialogs/frm_hot_key.h"
 
+#include "platform/desktop_session.h"
 #include "platform/hotkey.h"
+#include "platform/hotkey_bindings.h"
+#include "platform/maker_addresses.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/desktop_shortcut.h"
 #include "ui/dialogs/fixed_dialog.h"
 #include "ui/dialogs/hotkey_frame.h"
 #include "ui/dialogs/twips_layout.h"
@@ -20,30 +24,56 @@ frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKe
       record_(record),
       settingsStore_(settingsStore),
       hotKey_(hotKey),
-      message_(message ? std::move(message) : MessageBoxSink(this)) {
+      message_(message ? std::move(message) : MessageBoxSink(this)),
+      question_([this](const QString& title, const QString& text) {
+          return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+      }) {
     setObjectName(QStringLiteral("frmHotKey"));
     setModal(false);
     setWindowTitle(QStringLiteral("Select HotKey"));
     setWindowIcon(AppImage(kImgSettings));
     const TwipsLayout twips(font());
-    setFixedSize(twips.Size(3255, 3015));
+    const bool commandLine = hotKey_.Mechanism() == HotkeyMechanism::kCommandLine;
+    // The guidance holds a config line to copy: it needs room the short notice does not.
+    const int infoHeight = commandLine ? 1695 : 495;
+    const int width = commandLine ? 6015 : 3255;
+    const int below = infoHeight - 495;
+    setFixedSize(twips.Size(width, 3315 + below));
 
-    auto* lblInfo = new QLabel(
+    lblInfo_ = new QLabel(
         QStringLiteral("The default hotkey is already taken. Please select a new hotkey."), this);
-    lblInfo->setObjectName(QStringLiteral("lblInfo1"));
-    lblInfo->setTextFormat(Qt::PlainText);
-    lblInfo->setWordWrap(true);
-    lblInfo->setGeometry(twips.Rect(120, 120, 3015, 495));
+    lblInfo_->setObjectName(QStringLiteral("lblInfo1"));
+    lblInfo_->setTextFormat(Qt::PlainText);
+    lblInfo_->setWordWrap(true);
+    lblInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblInfo_->setGeometry(twips.Rect(120, 120, width - 240, infoHeight));
 
     hotkeyFrame_ = new HotkeyFrame(this);
-    hotkeyFrame_->setGeometry(twips.Rect(120, 720, 3015, 1695));
+    hotkeyFrame_->setGeometry(twips.Rect(120, 720 + below, 3015, 1695));
     connect(hotkeyFrame_->chkHotkey(), &QCheckBox::clicked, this, &frmHotKey::EnableRule);
 
+    auto* lblMechanism = new QLabel(HotkeyMechanismText(hotKey_.Mechanism()), this);
+    lblMechanism->setObjectName(QStringLiteral("lblMechanism"));
+    lblMechanism->setTextFormat(Qt::PlainText);
+    lblMechanism->setWordWrap(true);
+    lblMechanism->setGeometry(twips.Rect(120, 2460 + below, width - 240, 435));
+
+    if (commandLine) {
+        connect(hotkeyFrame_, &HotkeyFrame::Changed, this, &frmHotKey::ShowGuidance);
+        if (CurrentDesktopSession().desktop == DesktopKind::kGnome) {
+            cmdGnomeShortcut_ = NewDialogButton(QStringLiteral("Add to &GNOME Shortcuts..."),
+                                                QStringLiteral("cmdGnomeShortcut"),
+                                                twips.Rect(3255, 720 + below, 2640, 375), this);
+            connect(cmdGnomeShortcut_, &QPushButton::clicked, this, &frmHotKey::AddGnomeShortcut);
+        }
+    }
+
     QPushButton* cmdOk = NewDialogButton(QStringLiteral("&OK"), QStringLiteral("cmdOk"),
-                                         twips.Rect(840, 2520, 1095, 375), this);
+                                         twips.Rect(width - 2415, 2820 + below, 1095, 375), this);
     cmdOk->setDefault(true);
-    QPushButton* cmdCancel = NewDialogButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
-                                             twips.Rect(2040, 2520, 1095, 375), this);
+    QPushButton* cmdCancel =
+        NewDialogButton(QStringLiteral("&Cancel"), QStringLiteral("cmdCancel"),
+                        twips.Rect(width - 1215, 2820 + below, 1095, 375), this);
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         if (ApplyValues()) accept();
     });
@@ -51,6 +81,7 @@ frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKe
 
     LoadValues();
     EnableRule();
+    if (commandLine) ShowGuidance();
 
     CenterOnScreen(this);
 }
@@ -84,7 +115,30 @@ void frmHotKey::SwitchOffAndClose() {
     hotKey_.DeleteHotkey(kSearchHotkeyId);
     record_.HotkeyEnabled = false;
     settingsStore_.SaveSettings();
+    FollowHotkeySettings(record_, message_);
     accept();
+}
+
+void frmHotKey::ShowGuidance() {
+    lblInfo_->setText(CommandLineGuidance(CurrentDesktopSession().desktop,
+                                          hotkeyFrame_->Modifiers(), hotkeyFrame_->VirtualKey()));
+    if (cmdGnomeShortcut_) {
+        cmdGnomeShortcut_->setEnabled(hotkeyFrame_->HotkeyChecked() &&
+                                      hotkeyFrame_->VirtualKey() > 0);
+    }
+}
+
+void frmHotKey::AddGnomeShortcut() {
+    const int modifiers = hotkeyFrame_->Modifiers();
+    const int virtualKey = hotkeyFrame_->VirtualKey();
+    const QString question =
+        QStringLiteral(
+            "Add a shortcut to GNOME's keyboard settings that runs \"%1\" on %2?\n"
+            "Switching the hotkey off removes it again.")
+            .arg(QLatin1String(kToggleCommand), HotkeyText(modifiers, virtualKey));
+    if (!question_(QString::fromLatin1(kProductName), question)) return;
+    if (!AddGnomeToggleShortcut(modifiers, virtualKey, message_)) return;
+    if (ApplyValues()) accept();
 }
 
 }  // namespace kv

@@ -4,6 +4,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
 namespace kv {
 
 class HotKey;
@@ -11,7 +16,12 @@ class HotkeyFrame;
 class SettingsStore;
 struct SettingsRecord;
 
-// Asks for another hotkey when the saved one could not be registered at start-up.
+// Asks a yes/no question; true for yes. Tests swap in an answer so that nothing blocks.
+using DialogQuestion = std::function<bool(const QString& title, const QString& text)>;
+
+// Asks for another hotkey when the saved one could not be registered at start-up, and names the
+// mechanism the hotkey goes through. Where the desktop lets no program register one, it tells
+// how to bind "korvalen --toggle" there instead and, on GNOME, offers to add that shortcut.
 // Closing it with Escape or the close box keeps the hotkey switched on, so the next start tries
 // again; Cancel switches it off for good.
 class frmHotKey : public QDialog {
@@ -29,15 +39,23 @@ public:
     // False when the chosen hotkey is taken; nothing is changed then.
     bool ApplyValues();
 
+    // Replaces the real question box, which asks before anything is added to the desktop.
+    void SetQuestion(DialogQuestion question) { question_ = std::move(question); }
+
 private:
     void EnableRule();
+    void ShowGuidance();
+    void AddGnomeShortcut();
     void SwitchOffAndClose();
 
     SettingsRecord& record_;
     SettingsStore& settingsStore_;
     HotKey& hotKey_;
     DialogMessageSink message_;
+    DialogQuestion question_;
     HotkeyFrame* hotkeyFrame_;
+    QLabel* lblInfo_;
+    QPushButton* cmdGnomeShortcut_ = nullptr;
 };
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include "platform/hotkey.h"
 #include "platform/maker_addresses.h"
 #include "settings/settings_record.h"
+#include "ui/dialogs/desktop_shortcut.h"
 #include "ui/dialogs/fill_key_list.h"
 #include "ui/dialogs/twips_layout.h"
 
@@ -54,6 +55,10 @@ HotkeyFrame::HotkeyFrame(QWidget* parent)
     cmbKey_->setGeometry(twips.Rect(1440, 900, 1425, 315));
     FillKeyList(*cmbKey_);
     connect(chkHotkey_, &QCheckBox::clicked, this, &HotkeyFrame::ApplyEnableRule);
+    for (QCheckBox* box : {chkHotkey_, chkControl_, chkShift_, chkAlt_, chkWin_}) {
+        connect(box, &QCheckBox::toggled, this, &HotkeyFrame::Changed);
+    }
+    connect(cmbKey_, &QComboBox::currentIndexChanged, this, &HotkeyFrame::Changed);
 }
 
 void HotkeyFrame::LoadValues(SettingsRecord& record) {
@@ -95,6 +100,11 @@ int HotkeyFrame::VirtualKey() const {
 
 bool HotkeyFrame::ApplyValues(SettingsRecord& record, HotKey& hotKey,
                               const DialogMessageSink& message) {
+    // The desktop's own shortcut carries the combination there: nothing to register.
+    if (hotKey.Mechanism() == HotkeyMechanism::kCommandLine) {
+        StoreValues(record, message);
+        return true;
+    }
     if (record.HotkeyEnabled) hotKey.DeleteHotkey(kSearchHotkeyId);
     const int modifiers = Modifiers();
     const int virtualKey = VirtualKey();
@@ -108,10 +118,15 @@ bool HotkeyFrame::ApplyValues(SettingsRecord& record, HotKey& hotKey,
         }
         return false;
     }
-    record.HotkeyEnabled = HotkeyChecked();
-    record.HotkeyModifiers = modifiers;
-    record.HotkeyVirtualKey = virtualKey;
+    StoreValues(record, message);
     return true;
+}
+
+void HotkeyFrame::StoreValues(SettingsRecord& record, const DialogMessageSink& message) const {
+    record.HotkeyEnabled = HotkeyChecked();
+    record.HotkeyModifiers = Modifiers();
+    record.HotkeyVirtualKey = VirtualKey();
+    FollowHotkeySettings(record, message);
 }
 
 }  // namespace kv

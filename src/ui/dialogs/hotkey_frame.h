@@ -31,7 +31,8 @@ public:
     // Registers the chosen combination under ID 1 in place of the record's one and writes it
     // into the record (unsaved). When the combination is taken the user is told, the previous
     // one is registered again when it was on, the record stays as it was and the result is
-    // false.
+    // false. Where the desktop's own shortcut stands in for the hotkey nothing is registered:
+    // the record takes the combination and a GNOME shortcut the user added follows it.
     bool ApplyValues(SettingsRecord& record, HotKey& hotKey, const DialogMessageSink& message);
 
     bool HotkeyChecked() const;
@@ -40,7 +41,13 @@ public:
 
     QCheckBox* chkHotkey() const { return chkHotkey_; }
 
+signals:
+    // The user switched the hotkey, a modifier or the key.
+    void Changed();
+
 private:
+    void StoreValues(SettingsRecord& record, const DialogMessageSink& message) const;
+
     QCheckBox* chkHotkey_;
     QCheckBox* chkControl_;
     QCheckBox* chkShift_;

@@ -1,0 +1,44 @@
+#include "ui/dialogs/desktop_shortcut.h"
+
+#include "platform/desktop_session.h"
+#include "platform/gnome_custom_shortcut.h"
+#include "platform/hotkey_bindings.h"
+#include "platform/maker_addresses.h"
+#include "settings/settings_record.h"
+
+namespace kv {
+namespace {
+
+QString ErrTitle() {
+    return QString::fromLatin1(kProductName) + " - Err";
+}
+
+}  // namespace
+
+bool AddGnomeToggleShortcut(int modifiers, int virtualKey, const DialogMessageSink& message) {
+    QString problem;
+    const GnomeShortcut shortcut{QString::fromLatin1(kProductName), QLatin1String(kToggleCommand),
+                                 GnomeAccelerator(modifiers, virtualKey)};
+    if (InstallGnomeShortcut(shortcut, &problem)) return true;
+    if (message) {
+        message(QMessageBox::Warning, ErrTitle(),
+                QStringLiteral("Unable to add the GNOME shortcut:\n") + problem);
+    }
+    return false;
+}
+
+void FollowHotkeySettings(const SettingsRecord& record, const DialogMessageSink& message) {
+    if (CurrentDesktopSession().desktop != DesktopKind::kGnome) return;
+    if (GnomeShortcutInstalled() != true) return;
+    if (record.HotkeyEnabled) {
+        AddGnomeToggleShortcut(record.HotkeyModifiers, record.HotkeyVirtualKey, message);
+        return;
+    }
+    QString problem;
+    if (!RemoveGnomeShortcut(&problem) && message) {
+        message(QMessageBox::Warning, ErrTitle(),
+                QStringLiteral("Unable to remove the GNOME shortcut:\n") + problem);
+    }
+}
+
+}  // namespace kv
