@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/command_line_client.h"
 #include "app/desktop_services.h"
 #include "platform/termination_signals.h"
 #include "platform/x11/display_check.h"
@@ -6,8 +7,10 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> exitCode = kv::HandleCommandLine(argc, argv)) return *exitCode;
     QString problem;
     if (!kv::CheckDisplay(&problem)) {
         std::fprintf(stderr, "korvalen: %s\n", qPrintable(problem));

@@ -1,7 +1,9 @@
 #include "app/application.h"
 
 #include "app/config_marker.h"
+#include "app/instance_commands.h"
 #include "platform/file_helpers.h"
+#include "platform/instance/instance_server.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "search/search_pages.h"
@@ -77,8 +79,20 @@ Application::StartResult Application::Main() {
         return StartResult::Failed;
     }
     storeClosed_ = false;
-    if (windows_) windows_->LoadWindows(firstStart_);
+    if (windows_) {
+        windows_->LoadWindows(firstStart_);
+        ListenForCommands();
+    }
     return StartResult::Running;
+}
+
+void Application::ListenForCommands() {
+    commands_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request) {
+        if (!windows_ || Exiting())
+            return InstanceReply{false, QStringLiteral("Korvalen is closing.")};
+        return CarryOutCommand(*windows_, store_, request);
+    });
+    commands_->Listen(SingleInstance::DefaultSocketPath());
 }
 
 int Application::Run() {
@@ -111,6 +125,8 @@ void Application::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     state_.SetExiting();
+    // No command reaches windows on their way out.
+    commands_.reset();
     if (windows_) windows_->Unload();
     if (!storeClosed_) {
         settingsStore_.SaveSettings();

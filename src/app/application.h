@@ -16,6 +16,7 @@
 
 namespace kv {
 
+class InstanceServer;
 class SingleInstance;
 
 // Start-up and shutdown: one instance per user, the data folder and store, the first-start
@@ -67,6 +68,9 @@ signals:
     void ExitRequested(int exitCode);
 
 private:
+    // Takes commands from later starts of the program (korvalen --toggle, --search).
+    void ListenForCommands();
+
     std::unique_ptr<SingleInstance> instance_;
     EngineStore store_;
     SettingsRecord settings_;
@@ -81,6 +85,7 @@ private:
     bool storeClosed_ = true;
     AppWindows::MessageBoxSink messageBox_;
     std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<InstanceServer> commands_;
 };
 
 // Shows a store message the way the desktop expects it.

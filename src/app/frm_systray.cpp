@@ -131,7 +131,11 @@ void frmSystray::ShowAction() {
 }
 
 void frmSystray::OnHotkeyPressed(int id) {
-    if (id != 1 || state_.Exiting()) return;
+    if (id == 1) ToggleSearch();
+}
+
+void frmSystray::ToggleSearch() {
+    if (state_.Exiting()) return;
     if (actions_.searchShown && actions_.searchShown()) {
         if (actions_.hideSearch) actions_.hideSearch();
     } else if (actions_.showSearch) {

@@ -47,6 +47,8 @@ public:
 
     // The Show action: shows the search window, or gives it the focus when it is shown.
     void ShowAction();
+    // The hotkey's action: shows the search window, or hides it when it is shown.
+    void ToggleSearch();
 
     SysTray& Tray() { return tray_; }
     HotKey& Hotkey() { return hotkey_; }

@@ -5,6 +5,9 @@
 
 #include <QDir>
 
+#include <signal.h>
+#include <cerrno>
+
 namespace kv {
 
 SingleInstance::SingleInstance(const QString& lockPath)
@@ -24,7 +27,9 @@ bool SingleInstance::TryAcquire() {
     return true;
 }
 
-QString SingleInstance::DefaultLockPath() {
+namespace {
+
+QString InstanceFolder() {
     QString folder = RuntimeFolder();
     if (folder.isEmpty()) {
         // Our folder in the temporary folder is held by someone else; the data folder is
@@ -33,7 +38,29 @@ QString SingleInstance::DefaultLockPath() {
         QDir().mkpath(folder);
         qCWarning(lcPlatform) << "No private runtime folder; the lock file goes to" << folder;
     }
-    return QDir(folder).filePath(QStringLiteral("Korvalen.lock"));
+    return folder;
+}
+
+}  // namespace
+
+bool SingleInstance::IsHeld(const QString& lockPath) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(lockPath).getLockInfo(&pid, &host, &application)) return false;
+    return ProcessAlive(pid);
+}
+
+bool ProcessAlive(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+QString SingleInstance::DefaultLockPath() {
+    return QDir(InstanceFolder()).filePath(QStringLiteral("Korvalen.lock"));
+}
+
+QString SingleInstance::DefaultSocketPath() {
+    return QDir(InstanceFolder()).filePath(QStringLiteral("Korvalen.socket"));
 }
 
 }  // namespace kv

@@ -18,9 +18,17 @@ public:
     // "Korvalen.lock" in RuntimeFolder(), which is never shared between users; in the data
     // folder when there is no runtime folder to be had.
     static QString DefaultLockPath();
+    // "Korvalen.socket" beside the lock: where the running instance takes commands from later
+    // starts of the program.
+    static QString DefaultSocketPath();
+    // Whether a live process holds the lock at `lockPath` (without taking it).
+    static bool IsHeld(const QString& lockPath);
 
 private:
     std::unique_ptr<QLockFile> lock_;
 };
+
+// Whether a process with this ID exists (of any user).
+bool ProcessAlive(qint64 pid);
 
 }  // namespace kv

@@ -260,12 +260,16 @@ void frmSearch::OnDoSearch(const QString& keywords, const QString& engineKey) {
     // An engine removed behind the list's back is not searched with another row's template.
     if (!engine || keywords.isEmpty()) return;
     QString error;
-    const QString charset = DecodeFormData(engine->fields.data2).GetData(kCharsetKey);
-    if (!services_.dispatcher.DispatchSearch(engine->fields.data1, keywords,
-                                             engine->fields.postMethod, &error, charset) &&
-        services_.searchFailed) {
+    if (!SearchWithEngine(*engine, keywords, &error) && services_.searchFailed) {
         services_.searchFailed(error);
     }
+}
+
+bool frmSearch::SearchWithEngine(const EngineRecord& engine, const QString& keywords,
+                                 QString* error) {
+    const QString charset = DecodeFormData(engine.fields.data2).GetData(kCharsetKey);
+    return services_.dispatcher.DispatchSearch(engine.fields.data1, keywords,
+                                               engine.fields.postMethod, error, charset);
 }
 
 void frmSearch::ReloadEngines() {

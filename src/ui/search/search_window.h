@@ -19,6 +19,7 @@ class Search;
 class SearchDispatcher;
 struct SettingsRecord;
 class SettingsStore;
+struct EngineRecord;
 class SearchGrip;
 
 // The floating search strip: borderless, rounded, always on top, without a taskbar entry. It
@@ -57,6 +58,9 @@ public:
     void ShowMe();
     void HideMe();
     void ReloadEngines();
+    // Opens the engine's search for the keywords in the browser, as the search button does,
+    // without touching the window. False, with the reason in *error, when it could not be opened.
+    bool SearchWithEngine(const EngineRecord& engine, const QString& keywords, QString* error);
     void ApplyPosition(int code);
     // Pastes the clipboard text into the search box, all selected; no text changes nothing.
     void Paste();

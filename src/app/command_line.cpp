@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace kv {
+namespace {
+
+const QString kToggle = QStringLiteral("toggle");
+const QString kSearch = QStringLiteral("search");
+const QString kEngine = QStringLiteral("engine");
+const QString kHelp = QStringLiteral("help");
+
+void DescribeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Korvalen searches the web from a strip that its hotkey opens. Started "
+                       "without options it runs in the notification area; the options below "
+                       "act on the running Korvalen, starting it first when it is not running."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({kToggle, QStringLiteral("Show the search strip, or hide it when shown.")});
+    parser.addOption(
+        {kSearch, QStringLiteral("Search the web for <words>."), QStringLiteral("words")});
+    parser.addOption({kEngine,
+                      QStringLiteral("With --search: the engine to use, by its name as listed "
+                                     "(default: the engine chosen in the search strip)."),
+                      QStringLiteral("name")});
+    parser.addOption({{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and end.")});
+}
+
+CommandLine Invalid(const QString& error) {
+    return {CommandLine::Action::Invalid, {}, error};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    if (!parser.parse(arguments)) return Invalid(parser.errorText());
+    if (!parser.positionalArguments().isEmpty()) {
+        return Invalid(QStringLiteral("Unexpected argument: \"%1\". Words to search for go "
+                                      "after --search, in quotes.")
+                           .arg(parser.positionalArguments().constFirst()));
+    }
+    for (const QString& name : {kToggle, kSearch, kEngine, kHelp}) {
+        if (parser.optionNames().count(name) > 1) {
+            return Invalid(QStringLiteral("--%1 is given more than once.").arg(name));
+        }
+    }
+    if (parser.isSet(kHelp)) return {CommandLine::Action::Help, {}, {}};
+    if (parser.isSet(kToggle) && parser.isSet(kSearch)) {
+        return Invalid(QStringLiteral("--toggle and --search cannot be used together."));
+    }
+    if (parser.isSet(kEngine) && !parser.isSet(kSearch)) {
+        return Invalid(QStringLiteral("--engine needs --search."));
+    }
+    CommandLine result{CommandLine::Action::Command, {}, {}};
+    if (parser.isSet(kToggle)) {
+        result.request.command = InstanceRequest::Command::Toggle;
+        return result;
+    }
+    if (!parser.isSet(kSearch)) return {};
+    result.request.command = InstanceRequest::Command::Search;
+    result.request.words = parser.value(kSearch);
+    result.request.engine = parser.value(kEngine);
+    if (result.request.words.trimmed().isEmpty()) {
+        return Invalid(QStringLiteral("--search needs the words to search for."));
+    }
+    if (parser.isSet(kEngine) && result.request.engine.trimmed().isEmpty()) {
+        return Invalid(QStringLiteral("--engine needs the name of an engine."));
+    }
+    return result;
+}
+
+QString CommandLineHelp() {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    // The program's name as a person types it, whatever path started this process.
+    return parser.helpText().replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
+                                     QStringLiteral("Usage: korvalen"));
+}
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/instance/instance_protocol.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kv {
+
+// What the program was started to do, read from its arguments.
+struct CommandLine {
+    enum class Action {
+        Run,      // no arguments: run the program (or leave the running one be)
+        Command,  // hand `request` to the running instance, starting it first if need be
+        Help,     // print HelpText() and end
+        Invalid,  // print `error` and end with a failure
+    };
+    Action action = Action::Run;
+    InstanceRequest request{};
+    QString error{};
+};
+
+// `arguments` as main receives them, the program's name first.
+CommandLine ParseCommandLine(const QStringList& arguments);
+// The options with their descriptions, as --help prints them.
+QString CommandLineHelp();
+
+}  // namespace kv

@@ -1,0 +1,101 @@
+#include "app/command_line_client.h"
+
+#include "app/command_line.h"
+#include "app/command_log.h"
+#include "platform/instance/instance_client.h"
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace kv {
+namespace {
+
+constexpr int kRetryMs = 100;
+
+int Fail(std::FILE* errors, const QString& text) {
+    // The user reads it on the terminal; the log keeps it for those who follow the program.
+    qCDebug(lcCommand) << text;
+    std::fprintf(errors, "korvalen: %s\n", qPrintable(text));
+    return 1;
+}
+
+int Report(const InstanceAnswer& answer, std::FILE* errors) {
+    if (answer.status == InstanceAnswer::Status::NoAnswer) {
+        return Fail(errors, QStringLiteral("Korvalen is running but %1.").arg(answer.problem));
+    }
+    if (!answer.reply.ok) return Fail(errors, answer.reply.error);
+    return 0;
+}
+
+// Starts the program on its own, as the desktop would; its messages still reach our terminal.
+bool StartProgram(const QString& program, qint64* pid, QString* error) {
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    if (process.startDetached(pid)) return true;
+    *error = process.errorString();
+    return false;
+}
+
+}  // namespace
+
+int RunInstanceCommand(const InstanceRequest& request, const CommandClientOptions& options,
+                       std::FILE* errors) {
+    InstanceAnswer answer = AskInstance(options.socketPath, request, options.answerTimeoutMs);
+    if (answer.status != InstanceAnswer::Status::NoInstance) return Report(answer, errors);
+
+    qCDebug(lcCommand) << "No running instance; starting" << options.program;
+    qint64 pid = 0;
+    QString error;
+    if (!StartProgram(options.program, &pid, &error)) {
+        return Fail(errors,
+                    QStringLiteral("Korvalen is not running and could not be started: ") + error);
+    }
+    // An instance that was already starting, rather than ours, may be the one that answers.
+    const QDeadlineTimer deadline(options.startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(kRetryMs);
+        answer = AskInstance(options.socketPath, request, options.answerTimeoutMs);
+        if (answer.status != InstanceAnswer::Status::NoInstance) return Report(answer, errors);
+        if (!ProcessAlive(pid) && !SingleInstance::IsHeld(options.lockPath)) {
+            return Fail(errors, QStringLiteral("Korvalen was started but ended before it could "
+                                               "take the command; see its messages above."));
+        }
+    }
+    return Fail(errors, QStringLiteral("Korvalen was started but did not take the command within "
+                                       "%1 seconds.")
+                            .arg(options.startTimeoutMs / 1000));
+}
+
+std::optional<int> HandleCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.action == CommandLine::Action::Run) return std::nullopt;
+
+    QCoreApplication core(argc, argv);
+    switch (commandLine.action) {
+        case CommandLine::Action::Help:
+            std::fputs(qPrintable(CommandLineHelp()), stdout);
+            return 0;
+        case CommandLine::Action::Invalid:
+            std::fprintf(stderr, "korvalen: %s\nTry korvalen --help.\n",
+                         qPrintable(commandLine.error));
+            return 2;
+        case CommandLine::Action::Command:
+        case CommandLine::Action::Run:
+            break;
+    }
+    CommandClientOptions options;
+    options.socketPath = SingleInstance::DefaultSocketPath();
+    options.lockPath = SingleInstance::DefaultLockPath();
+    options.program = ExecutablePath();
+    return RunInstanceCommand(commandLine.request, options, stderr);
+}
+
+}  // namespace kv

@@ -1,0 +1,105 @@
+#include "platform/instance/instance_protocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace kv {
+namespace {
+
+const QString kCommandKey = QStringLiteral("command");
+const QString kWordsKey = QStringLiteral("words");
+const QString kEngineKey = QStringLiteral("engine");
+const QString kOkKey = QStringLiteral("ok");
+const QString kErrorKey = QStringLiteral("error");
+const QString kToggle = QStringLiteral("toggle");
+const QString kSearch = QStringLiteral("search");
+
+QByteArray Line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<QJsonObject> ParseObject(const QByteArray& line, QString* problem) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        *problem = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+}  // namespace
+
+QByteArray EncodeRequest(const InstanceRequest& request) {
+    QJsonObject object;
+    if (request.command == InstanceRequest::Command::Toggle) {
+        object.insert(kCommandKey, kToggle);
+    } else {
+        object.insert(kCommandKey, kSearch);
+        object.insert(kWordsKey, request.words);
+        object.insert(kEngineKey, request.engine);
+    }
+    return Line(object);
+}
+
+QByteArray EncodeReply(const InstanceReply& reply) {
+    QJsonObject object;
+    object.insert(kOkKey, reply.ok);
+    object.insert(kErrorKey, reply.error);
+    return Line(object);
+}
+
+std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* problem) {
+    const std::optional<QJsonObject> object = ParseObject(line, problem);
+    if (!object) return std::nullopt;
+    const QString command = object->value(kCommandKey).toString();
+    InstanceRequest request;
+    if (command == kToggle) {
+        request.command = InstanceRequest::Command::Toggle;
+        return request;
+    }
+    if (command != kSearch) {
+        *problem = QStringLiteral("unknown command");
+        return std::nullopt;
+    }
+    const QJsonValue words = object->value(kWordsKey);
+    const QJsonValue engine = object->value(kEngineKey);
+    if (!words.isString() || !engine.isString()) {
+        *problem = QStringLiteral("a search needs the words and the engine as texts");
+        return std::nullopt;
+    }
+    request.command = InstanceRequest::Command::Search;
+    request.words = words.toString();
+    request.engine = engine.toString();
+    if (request.words.trimmed().isEmpty()) {
+        *problem = QStringLiteral("a search needs words");
+        return std::nullopt;
+    }
+    return request;
+}
+
+std::optional<InstanceReply> DecodeReply(const QByteArray& line) {
+    QString problem;
+    const std::optional<QJsonObject> object = ParseObject(line, &problem);
+    if (!object) return std::nullopt;
+    const QJsonValue ok = object->value(kOkKey);
+    const QJsonValue error = object->value(kErrorKey);
+    if (!ok.isBool() || !error.isString()) return std::nullopt;
+    return InstanceReply{ok.toBool(), error.toString()};
+}
+
+InstanceLineReader::State InstanceLineReader::Add(const QByteArray& bytes) {
+    if (state_ != State::Incomplete) return state_;
+    const qsizetype end = bytes.indexOf('\n');
+    line_ += end >= 0 ? bytes.left(end) : bytes;
+    if (line_.size() > kMaxInstanceLineBytes) {
+        line_.clear();
+        state_ = State::TooLong;
+    } else if (end >= 0) {
+        state_ = State::Complete;
+    }
+    return state_;
+}
+
+}  // namespace kv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What another start of the program (`korvalen --toggle`, `korvalen --search`) asks of the
+// running instance over its local socket: one JSON object per line each way, a request and
+// its reply, then the connection ends.
+namespace kv {
+
+// A line longer than this is refused: a request holds a few words and an engine name.
+inline constexpr qsizetype kMaxInstanceLineBytes = 16 * 1024;
+
+struct InstanceRequest {
+    enum class Command { Toggle, Search };
+    Command command = Command::Toggle;
+    QString words{};   // Search: the keywords, never blank
+    QString engine{};  // Search: the engine's listed name; empty for the search box's choice
+};
+
+struct InstanceReply {
+    bool ok = false;
+    // Why the request failed, for the user; empty on success.
+    QString error{};
+};
+
+// One line of the wire format, with its trailing line feed.
+QByteArray EncodeRequest(const InstanceRequest& request);
+QByteArray EncodeReply(const InstanceReply& reply);
+// The request a line (without its line feed) holds; nothing, with the reason in *problem, when
+// it is not a JSON object, names an unknown command or lacks a field of the right kind.
+std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* problem);
+std::optional<InstanceReply> DecodeReply(const QByteArray& line);
+
+// Collects one line from the bytes of a connection, refusing lines over kMaxInstanceLineBytes
+// before they are held whole.
+class InstanceLineReader {
+public:
+    enum class State { Incomplete, Complete, TooLong };
+    // Takes more bytes; once Complete or TooLong, further bytes are ignored.
+    State Add(const QByteArray& bytes);
+    State Current() const { return state_; }
+    // The line without its line feed, once Complete.
+    const QByteArray& Line() const { return line_; }
+
+private:
+    QByteArray line_;
+    State state_ = State::Incomplete;
+};
+
+}  // namespace kv

@@ -1,0 +1,218 @@
+// The running instance's command socket against a real local socket: requests reach the
+// handler and replies come back; broken, oversized and silent connections are refused.
+#include "platform/instance/instance_client.h"
+#include "platform/instance/instance_server.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
+#include <future>
+#include <optional>
+
+namespace kvtest {
+namespace {
+
+using kv::InstanceAnswer;
+using kv::InstanceReply;
+using kv::InstanceRequest;
+
+// Pumps the event loop, so the server in this thread can serve, until `result` is ready.
+template <typename T>
+T Await(std::future<T>& result) {
+    const QDeadlineTimer deadline(30000);
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return result.get();
+}
+
+class InstanceSocketTest : public testing::Test {
+protected:
+    QString SocketPath() const { return TempHome::Current().RuntimeDir() + "/Korvalen.socket"; }
+
+    InstanceAnswer Ask(const InstanceRequest& request, int timeoutMs = 10000) {
+        std::future<InstanceAnswer> answer =
+            std::async(std::launch::async, [path = SocketPath(), request, timeoutMs] {
+                return kv::AskInstance(path, request, timeoutMs);
+            });
+        return Await(answer);
+    }
+
+    // Sends raw bytes as some other program might and gives the line that comes back.
+    QByteArray SendRaw(const QByteArray& bytes) {
+        std::future<QByteArray> reply = std::async(std::launch::async, [this, bytes] {
+            QLocalSocket socket;
+            socket.connectToServer(SocketPath());
+            if (!socket.waitForConnected(10000)) return QByteArray("not connected");
+            socket.write(bytes);
+            socket.waitForBytesWritten(10000);
+            QByteArray received;
+            while (!received.contains('\n') && socket.waitForReadyRead(10000))
+                received += socket.readAll();
+            return received + socket.readAll();
+        });
+        return Await(reply);
+    }
+
+    std::optional<InstanceRequest> handled;
+    kv::InstanceServer server{[this](const InstanceRequest& request) {
+        handled = request;
+        if (request.engine == "Nope") return InstanceReply{false, "Unknown engine \"Nope\"."};
+        return InstanceReply{true, {}};
+    }};
+};
+
+TEST_F(InstanceSocketTest, RequestsReachTheHandlerAndItsReplyComesBack) {
+    ASSERT_TRUE(server.Listen(SocketPath()));
+
+    InstanceAnswer answer = Ask({InstanceRequest::Command::Toggle});
+    ASSERT_EQ(answer.status, InstanceAnswer::Status::Answered) << answer.problem.toStdString();
+    EXPECT_TRUE(answer.reply.ok);
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(handled->command, InstanceRequest::Command::Toggle);
+
+    answer = Ask({InstanceRequest::Command::Search, "a \"b\"\n\u00e9", "Nope"});
+    ASSERT_EQ(answer.status, InstanceAnswer::Status::Answered);
+    EXPECT_FALSE(answer.reply.ok);
+    EXPECT_EQ(answer.reply.error, "Unknown engine \"Nope\".");
+    EXPECT_EQ(handled->command, InstanceRequest::Command::Search);
+    EXPECT_EQ(handled->words, "a \"b\"\n\u00e9");
+    EXPECT_EQ(handled->engine, "Nope");
+}
+
+TEST_F(InstanceSocketTest, TakesOverTheSocketFileOfAnInstanceThatDied) {
+    // A crashed instance leaves its bound socket file behind, with nobody listening.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(SocketPath());
+    std::memcpy(address.sun_path, path.constData(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(SocketPath()));
+
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
+}
+
+TEST_F(InstanceSocketTest, RefusesBrokenAndOversizedRequestsWithoutActing) {
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    const struct {
+        QByteArray bytes;
+        const char* errorPart;
+    } cases[] = {
+        {"not json\n", "not valid"},
+        {"[1,2]\n", "not valid"},
+        {R"({"command":"explode"})"
+         "\n",
+         "unknown command"},
+        {R"({"command":"search","words":"a"})"
+         "\n",
+         "texts"},
+        {R"({"command":"search","words":7,"engine":""})"
+         "\n",
+         "texts"},
+        {R"({"command":"search","words":"  ","engine":""})"
+         "\n",
+         "needs words"},
+        // Longer than any request, and never ended: refused before it is held whole.
+        {QByteArray(kv::kMaxInstanceLineBytes + 100, 'x'), "too long"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray line = SendRaw(c.bytes);
+        const std::optional<InstanceReply> reply = kv::DecodeReply(line.trimmed());
+        ASSERT_TRUE(reply) << line.toStdString();
+        EXPECT_FALSE(reply->ok);
+        EXPECT_TRUE(reply->error.contains(c.errorPart)) << reply->error.toStdString();
+    }
+    EXPECT_FALSE(handled);
+    // The server still serves after all that.
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
+}
+
+TEST_F(InstanceSocketTest, TellsNoInstanceFromOneThatDoesNotAnswer) {
+    EXPECT_EQ(Ask({InstanceRequest::Command::Toggle}).status, InstanceAnswer::Status::NoInstance);
+
+    // Something listens but never answers, and then something answers nonsense.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(SocketPath()));
+    InstanceAnswer answer = Ask({InstanceRequest::Command::Toggle}, 500);
+    EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
+    EXPECT_TRUE(answer.problem.contains("did not answer")) << answer.problem.toStdString();
+
+    QObject::connect(&silent, &QLocalServer::newConnection, [&silent] {
+        while (QLocalSocket* socket = silent.nextPendingConnection()) {
+            socket->write("{\"ok\":\"yes\"}\n");
+            socket->disconnectFromServer();
+        }
+    });
+    answer = Ask({InstanceRequest::Command::Toggle});
+    EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
+    EXPECT_TRUE(answer.problem.contains("not valid")) << answer.problem.toStdString();
+}
+
+TEST_F(InstanceSocketTest, RefusesAnotherUsersProcessEvenThroughAnOpenSocket) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // The private folder normally keeps others out; here folder and socket are opened to all,
+    // so only the check of the peer's user ID stands in the way.
+    // Outside the test's home, whose folders are closed to others.
+    QTemporaryDir open(QStringLiteral("/tmp/kv-peer-XXXXXX"));
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    const QString path = open.filePath("Korvalen.socket");
+    ASSERT_TRUE(server.Listen(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+
+    QProcess stranger;
+    stranger.start("runuser", {"-u", "nobody", "--", "python3", "-c",
+                               "import socket,sys\n"
+                               "s=socket.socket(socket.AF_UNIX)\n"
+                               "s.connect(sys.argv[1])\n"
+                               "try:\n"
+                               "  s.sendall(b'{\"command\":\"toggle\"}\\n')\n"
+                               "  r=s.recv(1000)\n"
+                               "except OSError:\n"
+                               "  r=b''\n"
+                               "print('reply:', r)\n",
+                               path});
+    ASSERT_TRUE(stranger.waitForStarted(10000));
+    const QDeadlineTimer deadline(30000);
+    while (stranger.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QByteArray output = stranger.readAllStandardOutput() + stranger.readAllStandardError();
+    ASSERT_EQ(stranger.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.trimmed(), "reply: b''");
+    EXPECT_FALSE(handled);
+}
+
+TEST(InstancePeerTest, APeerIsKnownByItsUserId) {
+    QLocalServer server;
+    const QString path = TempHome::Current().RuntimeDir() + "/peer.socket";
+    ASSERT_TRUE(server.listen(path));
+    QLocalSocket client;
+    client.connectToServer(path);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QLocalSocket* accepted = server.nextPendingConnection();
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(kv::PeerUserId(accepted->socketDescriptor()), static_cast<long long>(::geteuid()));
+    EXPECT_EQ(kv::PeerUserId(-1), -1);
+}
+
+}  // namespace
+}  // namespace kvtest
