@@ -4,13 +4,14 @@
 #include "app/bench_marks.h"
 #include "app/config_marker.h"
 #include "app/frm_systray.h"
+#include "app/strip_placement.h"
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
 #include "capture/default_engine_picture.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
 #include "platform/global_hotkeys.h"
-#include "platform/hotkey_keys.h"
+#include "platform/hotkey_bindings.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
@@ -23,7 +24,9 @@
 #include "ui/search/search_window.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 namespace kv {
@@ -36,13 +39,12 @@ QString WhereToFindText(const SettingsRecord& settings) {
     const QString hotkey = settings.HotkeyEnabled
                                ? HotkeyText(settings.HotkeyModifiers, settings.HotkeyVirtualKey)
                                : QString();
+    const QString command = QLatin1String(kToggleCommand);
     const QString ways =
         hotkey.isEmpty()
-            ? QStringLiteral("with the command \"korvalen --toggle\" or from the application menu")
-            : QStringLiteral(
-                  "with %1, with the command \"korvalen --toggle\" or from the "
-                  "application menu")
-                  .arg(hotkey);
+            ? QStringLiteral("with the command \"%1\" or from the application menu").arg(command)
+            : QStringLiteral("with %1, with the command \"%2\" or from the application menu")
+                  .arg(hotkey, command);
     return QStringLiteral(
                "This desktop has no notification area for Korvalen's icon. Open the search "
                "strip %1; the menu's Korvalen entry also offers Manage Searches and Settings.")
@@ -243,10 +245,29 @@ void AppWindows::OpenSettings() {
     if (!settings_) {
         settings_ = frmSettings::ShowNew(app_.Settings(), app_.SettingsPersistence(),
                                          systray_->Hotkey(), ExecutablePath(), messageBox_);
+        ShowCompositorRule();
         return;
     }
     settings_->raise();
     settings_->activateWindow();
+}
+
+void AppWindows::ShowCompositorRule() {
+    const DesktopSession session = CurrentDesktopSession();
+    if (ChoosePlacement(session, !qEnvironmentVariableIsEmpty("DISPLAY")).placement !=
+        StripPlacement::kCompositorRule) {
+        return;
+    }
+    frmSearch* search = SearchWindow();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!search || !screen) return;
+    const SettingsRecord& settings = app_.Settings();
+    const QString rule = CompositorRule(session.desktop, settings.frmSearchPosition,
+                                        screen->geometry().size(), search->frameGeometry().size(),
+                                        QPoint(settings.frmSearchLeft, settings.frmSearchTop));
+    const QString compositor =
+        session.desktop == DesktopKind::kSway ? QStringLiteral("sway") : QStringLiteral("Hyprland");
+    if (!rule.isEmpty()) settings_->ShowCompositorRule(compositor, rule);
 }
 
 void AppWindows::OpenHotkeyDialog() {

@@ -1,5 +1,6 @@
 #include "app/strip_placement.h"
 
+#include "platform/desktop_app_id.h"
 #include "platform/platform_log.h"
 #include "ui/search/window_placement.h"
 
@@ -8,9 +9,10 @@
 namespace kv {
 namespace {
 
-// The strip's window title: the rule leaves the program's other windows alone.
+// The strip's window title: the rule leaves the program's other windows alone. The application
+// ID is the one the desktop's portals know the program by.
 const QString kStripTitle = QStringLiteral("Diridezi Virure Revero");
-const QString kAppId = QStringLiteral("korvalen");
+const QString kAppId = QLatin1String(kDesktopAppId);
 
 }  // namespace
 
@@ -51,15 +53,17 @@ QString CompositorRule(DesktopKind desktop, int code, QSize outputSize, QSize st
     if (!place) return {};
     switch (desktop) {
         case DesktopKind::kSway:
-            return QStringLiteral("for_window [app_id=\"%1\" title=\"^%2$\"] floating enable, "
-                                  "sticky enable, move position %3 %4")
+            return QStringLiteral(
+                       "for_window [app_id=\"%1\" title=\"^%2$\"] floating enable, "
+                       "sticky enable, move position %3 %4")
                 .arg(kAppId, kStripTitle)
                 .arg(place->x())
                 .arg(place->y());
         case DesktopKind::kHyprland:
-            return QStringLiteral("windowrulev2 = float, class:^(%1)$, title:^(%2)$\n"
-                                  "windowrulev2 = pin, class:^(%1)$, title:^(%2)$\n"
-                                  "windowrulev2 = move %3 %4, class:^(%1)$, title:^(%2)$")
+            return QStringLiteral(
+                       "windowrulev2 = float, class:^(%1)$, title:^(%2)$\n"
+                       "windowrulev2 = pin, class:^(%1)$, title:^(%2)$\n"
+                       "windowrulev2 = move %3 %4, class:^(%1)$, title:^(%2)$")
                 .arg(kAppId, kStripTitle)
                 .arg(place->x())
                 .arg(place->y());

@@ -30,8 +30,8 @@ struct PlacementChoice {
 PlacementChoice ChoosePlacement(const DesktopSession& session, bool hasXDisplay);
 
 // Applies the choice for this process before the QApplication is made: the Qt platform, and
-// the application ID Wayland compositors match window rules against. A platform the user chose
-// through QT_QPA_PLATFORM is kept.
+// the application ID Wayland compositors match window rules against (the .desktop file's name). A
+// platform the user chose through QT_QPA_PLATFORM is kept.
 PlacementChoice PrepareStripPlacement();
 
 // The line for the compositor's config that puts the strip of `stripSize` at position `code`

@@ -60,15 +60,4 @@ QString KeyListText(int virtualKey) {
     return {};
 }
 
-QString HotkeyText(int modifiers, int virtualKey) {
-    const QString key = KeyListText(virtualKey);
-    if (key.isEmpty()) return {};
-    QString text;
-    if (modifiers & 2) text += QStringLiteral("Ctrl+");
-    if (modifiers & 1) text += QStringLiteral("Alt+");
-    if (modifiers & 4) text += QStringLiteral("Shift+");
-    if (modifiers & 8) text += QStringLiteral("Win+");
-    return text + key;
-}
-
 }  // namespace kv

@@ -20,8 +20,4 @@ const std::vector<KeyListEntry>& HotkeyKeyList();
 QString XkbKeyName(int virtualKey);
 // The key's text in the list ("A", "PAGE DOWN"); empty when it is not there.
 QString KeyListText(int virtualKey);
-// How the hotkey reads to a user, as "Ctrl+Alt+A"; modifiers are 1 Alt, 2 Control, 4 Shift,
-// 8 Win. Empty for a key that is not in the list.
-QString HotkeyText(int modifiers, int virtualKey);
-
 }  // namespace kv

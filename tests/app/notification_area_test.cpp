@@ -18,10 +18,14 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         if (IsSkipped()) return;
-        // Run through dbus-run-session by its CMake entry; without it the test proves nothing.
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-                     qgetenv("DBUS_SESSION_BUS_ADDRESS") == "disabled:")
-            << "needs a session bus of its own (dbus-run-session)";
+        // The private bus of dbus-run-session (see the test's CMake entry), for the programs
+        // this test starts; without it the test proves nothing.
+        const QString bus = qEnvironmentVariable("KV_TEST_SESSION_BUS");
+        ASSERT_FALSE(bus.isEmpty()) << "needs a session bus of its own (dbus-run-session)";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        korvalen.setProcessEnvironment(environment);
+        watcher.setProcessEnvironment(environment);
         SkipFirstStart();
     }
 

@@ -26,27 +26,27 @@ TEST_P(ChoosePlacementTest, PicksTheWayThatKeepsTheStripAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, ChoosePlacementTest,
-    testing::Values(
-        ChoiceCase{"X11Gnome", SessionType::kX11, DesktopKind::kGnome, true,
-                   StripPlacement::kSelfPlaced, false},
-        ChoiceCase{"UnknownSession", SessionType::kUnknown, DesktopKind::kOther, true,
-                   StripPlacement::kSelfPlaced, false},
-        ChoiceCase{"WaylandGnome", SessionType::kWayland, DesktopKind::kGnome, true,
-                   StripPlacement::kSelfPlaced, true},
-        ChoiceCase{"WaylandKde", SessionType::kWayland, DesktopKind::kKde, true,
-                   StripPlacement::kSelfPlaced, true},
-        ChoiceCase{"WaylandGnomeWithoutXWayland", SessionType::kWayland, DesktopKind::kGnome,
-                   false, StripPlacement::kCompositorDecides, false},
-        ChoiceCase{"SwayWithXWayland", SessionType::kWayland, DesktopKind::kSway, true,
-                   StripPlacement::kCompositorRule, false},
-        ChoiceCase{"Sway", SessionType::kWayland, DesktopKind::kSway, false,
-                   StripPlacement::kCompositorRule, false},
-        ChoiceCase{"Hyprland", SessionType::kWayland, DesktopKind::kHyprland, true,
-                   StripPlacement::kCompositorRule, false},
-        ChoiceCase{"OtherWaylandWithXWayland", SessionType::kWayland, DesktopKind::kOther, true,
-                   StripPlacement::kSelfPlaced, true},
-        ChoiceCase{"OtherWayland", SessionType::kWayland, DesktopKind::kOther, false,
-                   StripPlacement::kCompositorDecides, false}),
+    testing::Values(ChoiceCase{"X11Gnome", SessionType::kX11, DesktopKind::kGnome, true,
+                               StripPlacement::kSelfPlaced, false},
+                    ChoiceCase{"UnknownSession", SessionType::kUnknown, DesktopKind::kOther, true,
+                               StripPlacement::kSelfPlaced, false},
+                    ChoiceCase{"WaylandGnome", SessionType::kWayland, DesktopKind::kGnome, true,
+                               StripPlacement::kSelfPlaced, true},
+                    ChoiceCase{"WaylandKde", SessionType::kWayland, DesktopKind::kKde, true,
+                               StripPlacement::kSelfPlaced, true},
+                    ChoiceCase{"WaylandGnomeWithoutXWayland", SessionType::kWayland,
+                               DesktopKind::kGnome, false, StripPlacement::kCompositorDecides,
+                               false},
+                    ChoiceCase{"SwayWithXWayland", SessionType::kWayland, DesktopKind::kSway, true,
+                               StripPlacement::kCompositorRule, false},
+                    ChoiceCase{"Sway", SessionType::kWayland, DesktopKind::kSway, false,
+                               StripPlacement::kCompositorRule, false},
+                    ChoiceCase{"Hyprland", SessionType::kWayland, DesktopKind::kHyprland, true,
+                               StripPlacement::kCompositorRule, false},
+                    ChoiceCase{"OtherWaylandWithXWayland", SessionType::kWayland,
+                               DesktopKind::kOther, true, StripPlacement::kSelfPlaced, true},
+                    ChoiceCase{"OtherWayland", SessionType::kWayland, DesktopKind::kOther, false,
+                               StripPlacement::kCompositorDecides, false}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 struct RuleCase {
@@ -62,8 +62,9 @@ TEST(CompositorRuleTest, SwayRuleMovesTheStripWhereTheProgramWouldPlaceIt) {
                               RuleCase{kLeftBottom, {0, 1050}}, RuleCase{kRightTop, {1520, 0}},
                               RuleCase{kLeftTop, {0, 0}}, RuleCase{kCustom, custom}}) {
         EXPECT_EQ(CompositorRule(DesktopKind::kSway, c.code, output, strip, custom),
-                  QStringLiteral("for_window [app_id=\"korvalen\" title=\"^Diridezi Virure "
-                                 "Revero$\"] floating enable, sticky enable, move position %1 %2")
+                  QStringLiteral(
+                      "for_window [app_id=\"example.ostrevane.Korvalen\" title=\"^Diridezi Virure "
+                      "Revero$\"] floating enable, sticky enable, move position %1 %2")
                       .arg(c.place.x())
                       .arg(c.place.y()))
             << "position " << c.code;
@@ -71,17 +72,20 @@ TEST(CompositorRuleTest, SwayRuleMovesTheStripWhereTheProgramWouldPlaceIt) {
 }
 
 TEST(CompositorRuleTest, HyprlandRuleFloatsPinsAndMovesTheStrip) {
-    EXPECT_EQ(CompositorRule(DesktopKind::kHyprland, kRightBottom, {1920, 1080}, {400, 30}, {}),
-              QStringLiteral("windowrulev2 = float, class:^(korvalen)$, title:^(Diridezi Virure "
-                             "Revero)$\n"
-                             "windowrulev2 = pin, class:^(korvalen)$, title:^(Diridezi Virure "
-                             "Revero)$\n"
-                             "windowrulev2 = move 1520 1050, class:^(korvalen)$, "
-                             "title:^(Diridezi Virure Revero)$"));
+    EXPECT_EQ(
+        CompositorRule(DesktopKind::kHyprland, kRightBottom, {1920, 1080}, {400, 30}, {}),
+        QStringLiteral(
+            "windowrulev2 = float, class:^(example.ostrevane.Korvalen)$, title:^(Diridezi Virure "
+            "Revero)$\n"
+            "windowrulev2 = pin, class:^(example.ostrevane.Korvalen)$, title:^(Diridezi Virure "
+            "Revero)$\n"
+            "windowrulev2 = move 1520 1050, class:^(example.ostrevane.Korvalen)$, "
+            "title:^(Diridezi Virure Revero)$"));
 }
 
 TEST(CompositorRuleTest, NoRuleWhereTheDesktopNeedsNoneOrThePositionIsUnknown) {
-    EXPECT_TRUE(CompositorRule(DesktopKind::kGnome, kLeftTop, {1920, 1080}, {400, 30}, {}).isEmpty());
+    EXPECT_TRUE(
+        CompositorRule(DesktopKind::kGnome, kLeftTop, {1920, 1080}, {400, 30}, {}).isEmpty());
     EXPECT_TRUE(CompositorRule(DesktopKind::kSway, 9, {1920, 1080}, {400, 30}, {}).isEmpty());
 }
 

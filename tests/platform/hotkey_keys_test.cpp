@@ -57,23 +57,6 @@ TEST(HotkeyKeyList, EveryKeyButNoneHasAnX11KeyAndNoCodeRepeats) {
     }
 }
 
-TEST(HotkeyText, ReadsAsTheUserTypesIt) {
-    const struct {
-        int modifiers;
-        int virtualKey;
-        const char* text;
-    } cases[] = {{3, 'A', "Ctrl+Alt+A"},
-                 {15, 112, "Ctrl+Alt+Shift+Win+F1"},
-                 {4, 34, "Shift+PAGE DOWN"},
-                 {0, '7', "7"},
-                 {3, 0, ""},
-                 {3, 200, ""}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(HotkeyText(c.modifiers, c.virtualKey), QString::fromLatin1(c.text))
-            << c.modifiers << " " << c.virtualKey;
-    }
-}
-
 TEST(X11GlobalHotkeys, FailsCleanlyWithoutAnX11Display) {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         GTEST_SKIP() << "started with an X11 display";
