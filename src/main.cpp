@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/command_line_client.h"
 #include "app/desktop_services.h"
+#include "app/strip_placement.h"
 #include "platform/termination_signals.h"
 #include "platform/x11/display_check.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = kv::HandleCommandLine(argc, argv)) return *exitCode;
+    kv::PrepareStripPlacement();
     QString problem;
     if (!kv::CheckDisplay(&problem)) {
         std::fprintf(stderr, "korvalen: %s\n", qPrintable(problem));

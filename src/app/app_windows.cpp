@@ -2,13 +2,16 @@
 
 #include "app/application.h"
 #include "app/bench_marks.h"
+#include "app/config_marker.h"
 #include "app/frm_systray.h"
+#include "app/strip_placement.h"
 #include "app/website_reports.h"
 #include "capture/capture_host.h"
 #include "capture/default_engine_picture.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
 #include "platform/global_hotkeys.h"
+#include "platform/hotkey_bindings.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
@@ -21,10 +24,34 @@
 #include "ui/search/search_window.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 namespace kv {
+namespace {
+
+// Taken the first time the program starts where no notification area shows its icon.
+const QString kNoTrayNoticeKey = QStringLiteral("NoTrayNoticeDone");
+
+QString WhereToFindText(const SettingsRecord& settings) {
+    const QString hotkey = settings.HotkeyEnabled
+                               ? HotkeyText(settings.HotkeyModifiers, settings.HotkeyVirtualKey)
+                               : QString();
+    const QString command = QLatin1String(kToggleCommand);
+    const QString ways =
+        hotkey.isEmpty()
+            ? QStringLiteral("with the command \"%1\" or from the application menu").arg(command)
+            : QStringLiteral("with %1, with the command \"%2\" or from the application menu")
+                  .arg(hotkey, command);
+    return QStringLiteral(
+               "This desktop has no notification area for Korvalen's icon. Open the search "
+               "strip %1; the menu's Korvalen entry also offers Manage Searches and Settings.")
+        .arg(ways);
+}
+
+}  // namespace
 
 AppWindows::AppWindows(Application& app, PlatformServices services, MessageBoxSink messageBox)
     : app_(app),
@@ -102,7 +129,12 @@ void AppWindows::LoadWindows(bool firstStart) {
     lists_->LoadEngineIcons();
 
     InstallBenchMarks();
-    systray_->ShowIcon();
+    if (!systray_->ShowIcon() && !systray_->Tray().IsShown() &&
+        TakeConfigMarker(kNoTrayNoticeKey)) {
+        // Without the icon a new user would not know the program runs, nor how to reach it.
+        ManageSearches();
+        manager_->ShowNotice(WhereToFindText(settings));
+    }
     if (firstStart) {
         systray_->Tray().ShowBalloon(
             QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
@@ -213,10 +245,29 @@ void AppWindows::OpenSettings() {
     if (!settings_) {
         settings_ = frmSettings::ShowNew(app_.Settings(), app_.SettingsPersistence(),
                                          systray_->Hotkey(), ExecutablePath(), messageBox_);
+        ShowCompositorRule();
         return;
     }
     settings_->raise();
     settings_->activateWindow();
+}
+
+void AppWindows::ShowCompositorRule() {
+    const DesktopSession session = CurrentDesktopSession();
+    if (ChoosePlacement(session, !qEnvironmentVariableIsEmpty("DISPLAY")).placement !=
+        StripPlacement::kCompositorRule) {
+        return;
+    }
+    frmSearch* search = SearchWindow();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!search || !screen) return;
+    const SettingsRecord& settings = app_.Settings();
+    const QString rule = CompositorRule(session.desktop, settings.frmSearchPosition,
+                                        screen->geometry().size(), search->frameGeometry().size(),
+                                        QPoint(settings.frmSearchLeft, settings.frmSearchTop));
+    const QString compositor =
+        session.desktop == DesktopKind::kSway ? QStringLiteral("sway") : QStringLiteral("Hyprland");
+    if (!rule.isEmpty()) settings_->ShowCompositorRule(compositor, rule);
 }
 
 void AppWindows::OpenHotkeyDialog() {

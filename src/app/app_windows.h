@@ -78,6 +78,8 @@ private:
     void ManageSearches();
     void ShowAbout();
     void OpenSettings();
+    // Where the compositor, not the program, places the strip: the rule for it, in Settings.
+    void ShowCompositorRule();
     void OpenHotkeyDialog();
     void OpenAddress(const QString& address);
     void ReportSearchFailure(const QString& reason);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/config_marker.h"
 #include "app/instance_commands.h"
 #include "platform/file_helpers.h"
 #include "platform/instance/instance_server.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTimer>
 
 namespace kv {
@@ -55,14 +55,6 @@ void Application::SetMessageSink(EngineStore::MessageSink sink) {
     store_.SetMessageSink(std::move(sink));
 }
 
-bool Application::TakeFirstStartMarker() {
-    QSettings config(UserConfigFile(), QSettings::IniFormat);
-    if (config.value(kFirstStartKey).toString() == QLatin1String("1")) return false;
-    config.setValue(kFirstStartKey, QStringLiteral("1"));
-    config.sync();
-    return true;
-}
-
 Application::StartResult Application::Main() {
     instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultLockPath());
     if (!instance_->TryAcquire()) return StartResult::AlreadyRunning;
@@ -71,7 +63,7 @@ Application::StartResult Application::Main() {
 
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
-    firstStart_ = TakeFirstStartMarker();
+    firstStart_ = TakeConfigMarker(kFirstStartKey);
     if (services_) {
         windows_ = std::make_unique<AppWindows>(*this, *services_, messageBox_);
         windows_->LoadTutorial(firstStart_);

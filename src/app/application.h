@@ -68,7 +68,6 @@ signals:
     void ExitRequested(int exitCode);
 
 private:
-    bool TakeFirstStartMarker();
     // Takes commands from later starts of the program (korvalen --toggle, --search).
     void ListenForCommands();
 

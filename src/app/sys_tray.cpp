@@ -1,5 +1,7 @@
 #include "app/sys_tray.h"
 
+#include "platform/platform_log.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -52,15 +54,26 @@ int ButtonNumber(Qt::MouseButton button) {
 SysTray::SysTray(QObject* parent) : QObject(parent) {
     timeOut_.setSingleShot(true);
     connect(&timeOut_, &QTimer::timeout, this, [this] { HideBalloon(); });
-    connect(&tray_, &QSystemTrayIcon::activated, this, &SysTray::OnActivated);
-    connect(&tray_, &QSystemTrayIcon::messageClicked, this, [this] {
-        // Clicking the balloon closes it.
-        balloon_ = false;
-        timeOut_.stop();
+    connect(&area_, &NotificationArea::Appeared, this, [this] {
+        if (!waitingForHost_) return;
+        ShowInArea();
+        emit IconAppeared();
     });
     if (qApp != nullptr) {
         qApp->installEventFilter(this);
     }
+}
+
+void SysTray::MakeTrayIcon() {
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setIcon(icon_);
+    tray_->setToolTip(toolTip_.left(kToolTipLength));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, &SysTray::OnActivated);
+    connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+        // Clicking the balloon closes it.
+        balloon_ = false;
+        timeOut_.stop();
+    });
 }
 
 SysTray::~SysTray() {
@@ -73,34 +86,46 @@ SysTray::~SysTray() {
 
 void SysTray::SetIcon(const QIcon& icon) {
     icon_ = icon;
-    tray_.setIcon(icon_);
+    if (tray_) tray_->setIcon(icon_);
 }
 
 void SysTray::SetToolTip(const QString& toolTip) {
     toolTip_ = toolTip;
-    tray_.setToolTip(toolTip_.left(kToolTipLength));
+    if (tray_) tray_->setToolTip(toolTip_.left(kToolTipLength));
 }
 
 bool SysTray::ShowIcon() {
-    if (shown_) {
+    if (shown_ || waitingForHost_) {
         return false;
     }
-    // Shown even without a notification area: Qt adds it when one appears later, as when
-    // the program starts at log-on before the panel does.
-    tray_.show();
-    shown_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!NotificationArea::Available()) {
+        // Shown once one starts, as when the program starts at log-on before the panel does.
+        qCInfo(lcPlatform) << "No notification area yet: the tray icon waits for one";
+        waitingForHost_ = true;
+        area_.WatchForHost();
+        return false;
+    }
+    ShowInArea();
+    return true;
+}
+
+void SysTray::ShowInArea() {
+    waitingForHost_ = false;
+    if (!tray_) MakeTrayIcon();
+    tray_->show();
+    shown_ = true;
     if (QWidget* widget = EmbeddedWidget()) {
         widget->setMouseTracking(true);  // MouseMove without a button held
         // Qt maps the widget only once the notification area has taken it in.
-        if (shown_) awaitingDraw_ = widget;
+        awaitingDraw_ = widget;
     }
-    return shown_;
 }
 
 bool SysTray::HideIcon() {
     timeOut_.stop();
     awaitingDraw_.clear();
-    tray_.hide();  // also withdraws an icon still waiting for a notification area
+    waitingForHost_ = false;
+    if (tray_) tray_->hide();
     if (!shown_) {
         return false;
     }
@@ -117,8 +142,8 @@ bool SysTray::ShowBalloon(const QString& text, const QString& title, int iconKin
         HideBalloon();
     }
     // The time-out also goes to a notification server, where 0 means the same: no expiry.
-    tray_.showMessage(title.left(kBalloonTitleLength), text.left(kBalloonTextLength),
-                      MessageIconFor(iconKind), timeoutMs > 0 ? timeoutMs : 0);
+    tray_->showMessage(title.left(kBalloonTitleLength), text.left(kBalloonTextLength),
+                       MessageIconFor(iconKind), timeoutMs > 0 ? timeoutMs : 0);
     balloon_ = true;
     if (timeoutMs > 0) {
         timeOut_.start(timeoutMs);
@@ -134,7 +159,7 @@ bool SysTray::HideBalloon() {
     // Qt's own balloon goes when an empty one is asked for. A notification server's bubble
     // cannot be withdrawn through Qt; it expires by its time-out.
     if (EmbeddedWidget() != nullptr) {
-        tray_.showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
+        tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
     }
     balloon_ = false;
     return true;
@@ -154,12 +179,12 @@ QWidget* SysTray::EmbeddedWidget() const {
 }
 
 bool SysTray::IsEmbeddedWidget(const QObject* object) const {
-    if (!object->isWidgetType() || !object->inherits(kEmbeddedClass)) {
+    if (!tray_ || !object->isWidgetType() || !object->inherits(kEmbeddedClass)) {
         return false;
     }
     // Qt keeps one such widget per tray icon; ours is the one at our icon's place.
     const auto* widget = static_cast<const QWidget*>(object);
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == tray_.geometry();
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == tray_->geometry();
 }
 
 bool SysTray::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/notification_area.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <memory>
 
 class QWidget;
 
@@ -31,7 +35,7 @@ public:
     void SetToolTip(const QString& toolTip);
 
     // False when the icon is shown already, or when there is no notification area to show it
-    // in (it then appears by itself once one starts).
+    // in (it then appears by itself once one starts, and IconAppeared follows).
     bool ShowIcon();
     // Whether the shown icon waits to be first drawn into an XEmbed notification area; IconDrawn
     // follows. False when there is nothing to wait for: a StatusNotifierItem host draws the icon
@@ -50,7 +54,7 @@ public:
     bool IsBalloonShown() const { return balloon_; }
 
     // Where the icon is on the screen; empty while it is not in a notification area.
-    QRect Geometry() const { return tray_.geometry(); }
+    QRect Geometry() const { return tray_ ? tray_->geometry() : QRect(); }
 
 signals:
     void MouseMove();
@@ -62,6 +66,8 @@ signals:
     // The icon has been drawn into an XEmbed notification area for the first time since it
     // was shown.
     void IconDrawn();
+    // A notification area started after ShowIcon found none; the icon is now shown in it.
+    void IconAppeared();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,13 +75,18 @@ private:
     // The widget that Qt embeds into an XEmbed notification area for this icon, if any.
     QWidget* EmbeddedWidget() const;
     bool IsEmbeddedWidget(const QObject* object) const;
+    // Made only once a notification area is there (see NotificationArea).
+    void MakeTrayIcon();
+    void ShowInArea();
 
-    QSystemTrayIcon tray_;
+    NotificationArea area_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
     QTimer timeOut_;
     QPointer<QWidget> awaitingDraw_;
     QIcon icon_;
     QString toolTip_;
     bool shown_ = false;
+    bool waitingForHost_ = false;
     bool balloon_ = false;
 };
 

@@ -22,5 +22,4 @@ QString XkbKeyName(int virtualKey);
 int QtKeyForVirtualKey(int virtualKey);
 // The key's text in the list ("A", "PAGE DOWN"); empty when it is not there.
 QString KeyListText(int virtualKey);
-
 }  // namespace kv

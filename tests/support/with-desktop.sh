@@ -2,7 +2,7 @@
 # with-desktop.sh <command...>
 #
 # Runs the command inside a throw-away desktop session: Xvfb on a free display, openbox, a tray
-# host (trayer) and a compositor (picom or xcompmgr). Everything started here is stopped again
+# host (trayer, left out with KV_DESKTOP_TRAY=0) and a compositor (picom or xcompmgr). Everything started here is stopped again
 # when the script ends, whatever way it ends. Exits with the command's exit code.
 set -u
 
@@ -153,7 +153,9 @@ have_python=0
 [ -n "$python" ] && have_python=1
 trayer_panel_mapped() { xdotool search --onlyvisible --classname trayer; }
 
-if command -v trayer >/dev/null 2>&1; then
+if [ "${KV_DESKTOP_TRAY:-1}" = 0 ]; then
+    echo "with-desktop: no tray host asked for" >&2
+elif command -v trayer >/dev/null 2>&1; then
     trayer --edge top --align right --widthtype request --height 24 --transparent false \
         >"$work_dir/trayer.log" 2>&1 &
     started_pids+=("$!")

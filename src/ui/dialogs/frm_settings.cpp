@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -98,6 +100,32 @@ frmSettings* frmSettings::ShowNew(SettingsRecord& record, SettingsStore& setting
                                    std::move(message), parent);
     ShowOwnedDialog(dialog);
     return dialog;
+}
+
+void frmSettings::ShowCompositorRule(const QString& compositor, const QString& rule) {
+    if (!txtCompositorRule_) {
+        // Below everything else: on the desktops that need no rule the dialog stays as it is.
+        const TwipsLayout twips(font());
+        auto* caption = new QLabel(this);
+        caption->setObjectName(QStringLiteral("lblCompositorRule"));
+        caption->setWordWrap(true);
+        caption->setText(QStringLiteral("%1 places the search strip, not Korvalen. For the "
+                                        "chosen position add this to its config:")
+                             .arg(compositor));
+        caption->setGeometry(twips.Rect(120, 2535, 5415, 435));
+        txtCompositorRule_ = new QPlainTextEdit(this);
+        txtCompositorRule_->setObjectName(QStringLiteral("txtCompositorRule"));
+        txtCompositorRule_->setReadOnly(true);
+        txtCompositorRule_->setGeometry(twips.Rect(120, 2990, 5415, 735));
+        setFixedSize(twips.Size(5655, 3845));
+        caption->show();
+        txtCompositorRule_->show();
+    }
+    txtCompositorRule_->setPlainText(rule);
+}
+
+QString frmSettings::CompositorRule() const {
+    return txtCompositorRule_ ? txtCompositorRule_->toPlainText() : QString();
 }
 
 void frmSettings::LoadValues() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QCheckBox;
+class QPlainTextEdit;
 class QRadioButton;
 
 namespace kv {
@@ -30,6 +31,12 @@ public:
                                 HotKey& hotKey, QString executablePath,
                                 DialogMessageSink message = {}, QWidget* parent = nullptr);
 
+    // Shows the window rule the user adds to the compositor's config where the compositor, not
+    // the program, places the search strip (sway, Hyprland).
+    void ShowCompositorRule(const QString& compositor, const QString& rule);
+    // Empty while none is shown.
+    QString CompositorRule() const;
+
     void LoadValues();
     // False when the chosen hotkey is taken; nothing is changed then.
     bool ApplyValues();
@@ -48,6 +55,7 @@ private:
     QCheckBox* chkDockable_;
     QCheckBox* chkAutoPaste_;
     HotkeyFrame* hotkeyFrame_;
+    QPlainTextEdit* txtCompositorRule_ = nullptr;
 };
 
 }  // namespace kv

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -199,6 +200,22 @@ EngineListView& frmEngines::List() {
 int frmEngines::SelectedId() const {
     const QString key = list_->SelectedKey();
     return key.isEmpty() ? 0 : EngineIdFromKey(key);
+}
+
+void frmEngines::ShowNotice(const QString& text) {
+    if (!notice_) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("lblNotice"));
+        notice_->setWordWrap(true);
+        notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, notice_);
+    }
+    notice_->setText(text);
+    notice_->show();
+}
+
+QString frmEngines::Notice() const {
+    return notice_ && !notice_->isHidden() ? notice_->text() : QString();
 }
 
 void frmEngines::ReloadEngines() {

@@ -16,6 +16,8 @@ class QMenu;
 class QMenuBar;
 class QToolButton;
 
+class QLabel;
+
 namespace kv {
 
 class EngineEditor;
@@ -55,6 +57,10 @@ public:
 
     void ReloadEngines();
     void RefreshButtons();
+    // A line above the list that tells the user something about the program as a whole.
+    void ShowNotice(const QString& text);
+    // Empty while no notice is shown.
+    QString Notice() const;
 
     // The menu items and toolbar buttons run these.
     void Add();
@@ -83,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* notice_ = nullptr;
     void BuildMenu();
     void BuildToolBox(QGroupBox* frame);
     void BuildExchangeItems(QMenu* file);
