@@ -9,6 +9,7 @@
 #include "store/property_bag.h"
 #include "ui/dialogs/frm_tutorial.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/info_tip.h"
 #include "ui/widgets/link.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -71,6 +73,20 @@ QUrl ConfiguredPage(const char* key) {
     return text.isEmpty() ? kStartPage : frmWebBrowser::AddressFromText(text);
 }
 
+// Ties the messages between the frames' copies of the capture script to this window: page
+// scripts see those messages, but cannot make up one that is obeyed.
+QString NewScriptSecret() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+// The frame that holds the chosen field answers later, through the channel.
+bool IsPending(const QVariantMap& answer) {
+    return answer.value(QStringLiteral("pending")).toBool();
+}
+
 bool IsScriptAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == u"javascript" || scheme == u"vbscript";
@@ -102,6 +118,7 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
     };
     BuildControls();
     ConnectIconPanel();
+    quickHelp_ = new InfoTip(this);
 
     captureTimer_ = new QTimer(this);
     captureTimer_->setSingleShot(true);
@@ -208,15 +225,20 @@ void frmWebBrowser::BuildControls() {
     script.setName(QStringLiteral("korvalen-capture"));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
+    script.setRunsOnSubFrames(true);
     script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                          QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
+                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js"))
+                             .replace(QLatin1String("@SECRET@"), NewScriptSecret()));
     page_->scripts().insert(script);
     webBrowser_->setPage(page_);
     connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
         if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
     });
+    connect(bridge_, &CaptureBridge::Began, this,
+            [this](const QVariantMap& answer) { BeginAnswered(answer); });
+    connect(bridge_, &CaptureBridge::Finished, this,
+            [this](const QVariantMap& answer) { FinishAnswered(answer); });
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
@@ -372,6 +394,7 @@ void frmWebBrowser::ClearMe() {
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
     iconPanel_->Reset();
+    quickHelp_->HideTip();
     cmdOk_->setEnabled(false);
     lnkReport_->setEnabled(false);
     skipBlankPage_ = true;
@@ -455,6 +478,7 @@ void frmWebBrowser::LoadFinished(bool ok) {
     if (!addMode_) RestoreFormState();
     LookUpWebIcon();
     lnkReport_->setEnabled(true);
+    ShowQuickHelp();
     SetCaption(false);
 }
 
@@ -510,8 +534,8 @@ void frmWebBrowser::Capture() {
 }
 
 void frmWebBrowser::BeginAnswered(const QVariant& answer) {
-    if (captureMode_ != kCapturing || begun_) return;
     const QVariantMap result = answer.toMap();
+    if (captureMode_ != kCapturing || begun_ || IsPending(result)) return;
     if (!result.value(QStringLiteral("ok")).toBool()) {
         qCInfo(lcCapture) << "the chosen field's form cannot be sent:"
                           << result.value(QStringLiteral("error")).toString()
@@ -543,8 +567,8 @@ void frmWebBrowser::TryFinish() {
 }
 
 void frmWebBrowser::FinishAnswered(const QVariant& answer) {
-    if (captureMode_ != kCapturing || !finishing_ || awaitingStore_) return;
     const QVariantMap result = answer.toMap();
+    if (captureMode_ != kCapturing || !finishing_ || awaitingStore_ || IsPending(result)) return;
     if (result.contains(QStringLiteral("error")) || result.isEmpty()) {
         Fail(QMessageBox::Warning, kCaptureError);
         return;

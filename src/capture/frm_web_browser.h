@@ -31,6 +31,7 @@ namespace kv {
 class CaptureBridge;
 class CapturePage;
 class EngineIconPanel;
+class InfoTip;
 class Link;
 class frmTutorial;
 
@@ -80,6 +81,7 @@ public:
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QStatusBar* StatusBar() const { return statusBar_; }
     Link* lnkReport() const { return lnkReport_; }
+    InfoTip* QuickHelp() const { return quickHelp_; }
 
     // The page the home and search buttons open, from the per-user config, or the built-in
     // start page.
@@ -112,6 +114,8 @@ private:
     void UrlChanged(const QUrl& url);
     void SetCaption(bool loading);
     void RestoreFormState();
+    // Shows the Quick Help balloon over the page, once for the user.
+    void ShowQuickHelp();
 
     // The engine icon: the "Icon" frame's buttons and the page's web icon.
     void ConnectIconPanel();
@@ -158,6 +162,7 @@ private:
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
+    InfoTip* quickHelp_ = nullptr;
     QPointer<frmTutorial> tutorial_;
     // Destroyed before the controls it shows its state in.
     std::unique_ptr<EngineIconPanel> iconPanel_;
