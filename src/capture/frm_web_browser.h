@@ -129,6 +129,7 @@ private:
     void ShowCriticalMessage(const QString& title, const QString& text) override;
 
     // The capture, in its steps.
+    void ConnectCaptureTimer();
     void Capture();
     void BeginAnswered(const QVariant& answer);
     void Intercepted(const QUrl& url);
