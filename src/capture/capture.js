@@ -1,8 +1,13 @@
 // Field highlighting and form capture for the capture browser. Runs in an isolated world of
-// the page's top frame, so the page's own scripts see neither this object nor the channel to
-// the window. The channel script (qwebchannel.js) is placed before this text.
+// every frame of the page, so the page's own scripts see neither this object nor the channel to
+// the window. The channel exists only in the top frame (the channel script, qwebchannel.js, is
+// placed before this text): frames talk to the top frame's copy of this script by posting
+// messages, and it forwards the window's commands to them the same way. Page scripts can see
+// those messages, so each carries the window's secret and anything without it is ignored.
 (function () {
   'use strict';
+  const kSecret = '@SECRET@';
+  const isTop = window === window.top;
   const kHover = ['2px', '#FFFF00', 'solid'];
   const kChosen = ['2px', '#FF0000', 'solid'];
   let bridge = null;
@@ -10,6 +15,10 @@
   let chosen = null;
   let lastHoveredBorder = ['', '', ''];
   let capture = null;  // {form, entries}
+  // In the top frame: the frame whose copy holds the chosen field, when not this one.
+  let chosenFrame = null;
+  // Calls for the window made before the channel was up.
+  const pending = [];
 
   function isTextInput(el) {
     return !!el && el.nodeType === 1 && el.tagName.toLowerCase() === 'input' &&
@@ -47,14 +56,51 @@
     const border = (hovered && hovered.el === el) ? hovered.border : borderOf(el);
     chosen = {el: el, border: border};
     setBorder(el, kChosen);
-    if (bridge) bridge.fieldChosen();
+    // One chosen field across all frames: the top frame clears the others.
+    if (isTop) {
+      takeChoice(null);
+      tell('fieldChosen');
+    } else {
+      post(window.top, {type: 'chosen'});
+    }
+  }
+  function unchoose() {
+    if (!chosen) return;
+    setBorder(chosen.el, chosen.border);
+    chosen = null;
   }
 
-  document.addEventListener('mouseover', (e) => enter(e.target), true);
-  document.addEventListener('mousemove', (e) => enter(e.target), true);
-  document.addEventListener('mouseout', (e) => leave(e.target), true);
+  function post(target, message) {
+    message.kv = kSecret;
+    target.postMessage(message, '*');
+  }
+  // Calls the window through the channel, or as soon as it is up.
+  function tell(name, argument) {
+    if (!bridge) pending.push([name, argument]);
+    else if (argument === undefined) bridge[name]();
+    else bridge[name](argument);
+  }
+  // The top frame: the chosen field is now in `frame` (null: in this frame).
+  function takeChoice(frame) {
+    if (frame) unchoose();
+    if (chosenFrame && chosenFrame !== frame) post(chosenFrame, {type: 'unchoose'});
+    chosenFrame = frame;
+  }
+  function framesOf(win) {
+    const list = [];
+    for (let i = 0; i < win.frames.length; ++i) {
+      list.push(win.frames[i]);
+      list.push(...framesOf(win.frames[i]));
+    }
+    return list;
+  }
+
+  // Only the user's own mouse counts, not events a page script makes up.
+  document.addEventListener('mouseover', (e) => e.isTrusted && enter(e.target), true);
+  document.addEventListener('mousemove', (e) => e.isTrusted && enter(e.target), true);
+  document.addEventListener('mouseout', (e) => e.isTrusted && leave(e.target), true);
   document.addEventListener('mouseup', (e) => {
-    if (e.button === 0 && offered(e.target)) choose(e.target);
+    if (e.isTrusted && e.button === 0 && offered(e.target)) choose(e.target);
   }, true);
 
   function lines(text) {
@@ -99,7 +145,9 @@
     return list;
   }
 
-  const api = {
+  // What this frame does for the window; the top frame's api below routes to the frame that
+  // holds the chosen field.
+  const here = {
     // Types the marker into the chosen field and submits its form; the window stops the
     // navigation that follows.
     begin: function (marker) {
@@ -146,8 +194,9 @@
         records: records(form, chosen.el),
       };
     },
-    // Puts a captured engine's form values back and marks its search field.
-    restore: function (formName, inputName, saved) {
+    // Puts a captured engine's form values back and, when `mark` is set, chooses its search
+    // field.
+    restore: function (formName, inputName, saved, mark) {
       const find = (kind, name, type) => {
         for (const r of saved) {
           if (r.length >= 4 && r[0] === kind && r[1] === name && r[2] === type) return r[3];
@@ -180,21 +229,84 @@
                 el.value = v;
               }
             }
-            if (type === 'text' && el.name === inputName) choose(el);
+            if (mark && type === 'text' && el.name === inputName) choose(el);
           }
         }
       }
       return !!chosen;
     },
+  };
+
+  const api = {
+    // Each gives its answer, or {pending: true} when the frame that holds the chosen field
+    // answers later, through the channel.
+    begin: function (marker) {
+      if (chosen || !chosenFrame) return here.begin(marker);
+      post(chosenFrame, {type: 'begin', marker: marker});
+      return {pending: true};
+    },
+    finish: function () {
+      if (chosen || !chosenFrame) return here.finish();
+      post(chosenFrame, {type: 'finish'});
+      return {pending: true};
+    },
+    // Gives whether this frame's field was chosen; a frame's field is told through the channel.
+    restore: function (formName, inputName, saved) {
+      // Frames come before the page that holds them: a field found in the page is the last
+      // one found, and stays chosen.
+      const found = here.restore(formName, inputName, saved, true);
+      for (const frame of framesOf(window)) {
+        post(frame, {type: 'restore', formName: formName, inputName: inputName, saved: saved,
+                     mark: !found});
+      }
+      return found;
+    },
     hasChosen: function () {
-      return !!chosen;
+      return !!chosen || !!chosenFrame;
     },
   };
+
+  function fromTop(e) {
+    const m = e.data;
+    if (m.type === 'unchoose') {
+      unchoose();
+    } else if (m.type === 'begin') {
+      post(window.top, {type: 'began', result: here.begin(String(m.marker))});
+    } else if (m.type === 'finish') {
+      post(window.top, {type: 'finished', result: here.finish()});
+    } else if (m.type === 'restore' && Array.isArray(m.saved)) {
+      here.restore(String(m.formName), String(m.inputName), m.saved, !!m.mark);
+    }
+  }
+  function fromFrame(e) {
+    const m = e.data;
+    if (m.type === 'chosen') {
+      takeChoice(e.source);
+      tell('fieldChosen');
+    } else if (m.type === 'began' && m.result) {
+      tell('began', m.result);
+    } else if (m.type === 'finished' && m.result) {
+      // The engine belongs to the page as it was loaded, whichever frame held the form.
+      if (!m.result.error) {
+        m.result.url = document.URL;
+        m.result.title = document.title;
+      }
+      tell('finished', m.result);
+    }
+  }
+  window.addEventListener('message', (e) => {
+    if (!e.data || typeof e.data !== 'object' || e.data.kv !== kSecret) return;
+    if (isTop && e.source && e.source !== window) fromFrame(e);
+    else if (!isTop && e.source === window.top) fromTop(e);
+  });
+
+  if (!isTop) return;
   window.kvCapture = api;
 
   if (typeof qt !== 'undefined' && qt.webChannelTransport) {
     new QWebChannel(qt.webChannelTransport, (channel) => {
       bridge = channel.objects.bridge;
+      for (const [name, argument] of pending.splice(0)) tell(name, argument);
     });
   }
 })();

@@ -32,6 +32,7 @@ namespace kv {
 class CaptureBridge;
 class CapturePage;
 class EngineIconPanel;
+class InfoTip;
 class Link;
 class SiteSearchOffer;
 struct EngineFields;
@@ -84,6 +85,7 @@ public:
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QStatusBar* StatusBar() const { return statusBar_; }
     Link* lnkReport() const { return lnkReport_; }
+    InfoTip* QuickHelp() const { return quickHelp_; }
 
     // The page the home and search buttons open, from the per-user config, or the built-in
     // start page.
@@ -116,6 +118,8 @@ private:
     void UrlChanged(const QUrl& url);
     void SetCaption(bool loading);
     void RestoreFormState();
+    // Shows the Quick Help balloon over the page, once for the user.
+    void ShowQuickHelp();
 
     // The engine icon: the "Icon" frame's buttons and the page's web icon.
     void ConnectIconPanel();
@@ -136,6 +140,7 @@ private:
     void StoreSiteSearch(const EngineFields& engine);
 
     // The capture, in its steps.
+    void ConnectCaptureTimer();
     void Capture();
     void BeginAnswered(const QVariant& answer);
     void Intercepted(const QUrl& url);
@@ -169,6 +174,7 @@ private:
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
+    InfoTip* quickHelp_ = nullptr;
     QPointer<frmTutorial> tutorial_;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;

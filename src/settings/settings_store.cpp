@@ -2,15 +2,13 @@
 
 #include "settings/ini_text.h"
 #include "settings/settings_log.h"
+#include "settings/show_help_flag.h"
 #include "store/engine_store.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace kv {
 namespace {
-
-const QString kShowHelpKey = QStringLiteral("frmWebBrowserShowHelp");
 
 // Sections and keys in the order the text keeps them.
 struct NumberField {
@@ -81,27 +79,27 @@ bool SettingsStore::SaveSettings() {
 }
 
 bool SettingsStore::ReadShowHelp() {
-    const QSettings config(userConfigFile_, QSettings::IniFormat);
-    const QString value = config.value(kShowHelpKey).toString();
+    const ShowHelpFlag flag = ReadShowHelpFlag(userConfigFile_);
     // Only a value written exactly as we write it spares the next save its write.
-    storedShowHelp_.reset();
-    if (value == QLatin1String("1")) storedShowHelp_ = true;
-    if (value == QLatin1String("0")) storedShowHelp_ = false;
-    return value.isEmpty() || value == QLatin1String("1");
+    storedShowHelp_ = flag.written;
+    return flag.show;
 }
 
 bool SettingsStore::WriteShowHelp(bool value) {
+    // The capture browser, a process of its own, clears the flag in the file once it has shown
+    // its help: a flag changed there since this process read or wrote it is the newer one.
+    const ShowHelpFlag onDisk = ReadShowHelpFlag(userConfigFile_);
+    if (onDisk.written && onDisk.written != storedShowHelp_) {
+        storedShowHelp_ = onDisk.written;
+        record_.frmWebBrowserShowHelp = onDisk.show;
+        value = onDisk.show;
+    }
     if (storedShowHelp_ == value) return true;
-    QSettings config(userConfigFile_, QSettings::IniFormat);
-    config.setValue(kShowHelpKey, value ? QStringLiteral("1") : QStringLiteral("0"));
-    config.sync();
-    if (config.status() == QSettings::NoError) {
+    if (WriteShowHelpFlag(userConfigFile_, value)) {
         storedShowHelp_ = value;
         store_.WriteFailures().Succeeded(userConfigFile_);
         return true;
     }
-    qCWarning(lcSettings) << "Cannot write" << kShowHelpKey << "to" << userConfigFile_ << "status"
-                          << config.status();
     store_.WriteFailures().Failed(userConfigFile_,
                                   QStringLiteral("its settings file %1 could not be written")
                                       .arg(QDir::toNativeSeparators(userConfigFile_)));

@@ -120,6 +120,20 @@ TEST_F(SettingsStoreTest, QuickHelpFlagLivesInTheUserConfigFile) {
     EXPECT_EQ(ShowHelpValue(), "0");
 }
 
+TEST_F(SettingsStoreTest, AQuickHelpFlagClearedByTheCaptureBrowserStaysCleared) {
+    // No value yet: the tray program has loaded "shown" and not written anything.
+    ASSERT_TRUE(store.OpenStore(path));
+    ASSERT_TRUE(record.frmWebBrowserShowHelp);
+    // The capture browser, another process, shows its help and clears the flag.
+    QSettings(UserConfigFile(), QSettings::IniFormat).setValue("frmWebBrowserShowHelp", "0");
+    record.frmSearchLeft = 40;
+    ASSERT_TRUE(persistence.SaveSettings());
+    EXPECT_EQ(ShowHelpValue(), "0");
+    EXPECT_FALSE(record.frmWebBrowserShowHelp);
+    store.CloseStore();
+    EXPECT_EQ(ShowHelpValue(), "0");
+}
+
 TEST_F(SettingsStoreTest, AConfigFileThatCannotBeWrittenIsToldOnce) {
     // A folder where the config file should be: no user, root included, can write it.
     const QString blocked = kvtest::TempHome::Current().Root() + "/config-is-a-folder";
