@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 #include <limits>
 
@@ -17,16 +16,6 @@ namespace {
 bool IsResultsPage(const QJsonObject& url) {
     const QString type = url.value(QLatin1String("type")).toString();
     return type.isEmpty() || type == u"text/html";
-}
-
-// Firefox appends a GET engine's parameters to its template's query.
-QString WithQuery(QString address, const FormEntries& params) {
-    for (const auto& [name, value] : params) {
-        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
-        address += QString::fromLatin1(QUrl::toPercentEncoding(name, "{}:?")) + QLatin1Char('=') +
-                   QString::fromLatin1(QUrl::toPercentEncoding(value, "{}:?"));
-    }
-    return address;
 }
 
 // The smallest icon: Firefox keeps them by width ("16", or "{"width":16,"height":16}" in older
@@ -44,13 +33,13 @@ QByteArray IconOf(const QJsonObject& engine) {
                                         .toInt());
         bool number = false;
         const int size = width.toInt(&number);
-        if (number && size < smallestWidth && !DataUrlBytes(it.value().toString()).isEmpty()) {
+        if (number && size < smallestWidth && DataUrlBytes(it.value().toString())) {
             smallestWidth = size;
             smallest = it.value().toString();
         }
     }
     if (smallest.isEmpty()) smallest = engine.value(QLatin1String("_iconURL")).toString();
-    return DataUrlBytes(smallest);
+    return DataUrlBytes(smallest).value_or(QByteArray());
 }
 
 ForeignEngine ToForeignEngine(const QJsonObject& engine) {
@@ -79,7 +68,7 @@ ForeignEngine ToForeignEngine(const QJsonObject& engine) {
             found.address = address;
             found.params = params;
         } else {
-            found.address = WithQuery(address, params);
+            found.address = WithGetParams(address, params);
         }
         break;
     }

@@ -1,5 +1,6 @@
 #include "exchange/opensearch_description.h"
 
+#include "exchange/data_url.h"
 #include "exchange/exchange_log.h"
 #include "search/charset_text.h"
 
@@ -126,32 +127,6 @@ bool IsResultsPage(const UrlElement& url) {
     const QString mediaType = url.type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     const QStringList rels = url.rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return mediaType == u"text/html" && (rels.isEmpty() || rels.contains(u"results"));
-}
-
-// Template parameters keep their braces so that they are still recognised once appended.
-QString QueryPart(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, "{}?"));
-}
-
-QString WithGetParams(QString address, const FormEntries& params) {
-    for (const auto& [name, value] : params) {
-        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
-        address += QueryPart(name) + QLatin1Char('=') + QueryPart(value);
-    }
-    return address;
-}
-
-std::optional<QByteArray> DataUrlBytes(const QString& source) {
-    if (!source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return std::nullopt;
-    const qsizetype comma = source.indexOf(QLatin1Char(','));
-    if (comma < 0) return std::nullopt;
-    const QString header = source.mid(5, comma - 5);
-    QByteArray payload = QByteArray::fromPercentEncoding(source.mid(comma + 1).toLatin1());
-    if (!header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) return payload;
-    payload = payload.simplified().replace(' ', QByteArray());
-    auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
-    return decoded.decoded;
 }
 
 bool IsWebAddress(const QString& source) {
