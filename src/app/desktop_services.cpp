@@ -27,7 +27,9 @@ std::unique_ptr<GlobalHotkeys> MakeDesktopHotkeys(const DesktopSession& session)
         services = ProbeHotkeyServices(QDBusConnection::sessionBus(), QLatin1String(kDesktopAppId));
     }
     const HotkeyMechanism mechanism = ChooseHotkeyMechanism(session, services);
-    qCInfo(lcPlatform).noquote() << HotkeyMechanismText(mechanism);
+    if (session.type == SessionType::kWayland) {
+        qCInfo(lcPlatform).noquote() << HotkeyMechanismText(mechanism);
+    }
     switch (mechanism) {
         case HotkeyMechanism::kPortal:
             return std::make_unique<PortalGlobalHotkeys>(QDBusConnection::sessionBus(),
