@@ -1,11 +1,12 @@
 // Figures of the capture browser through the real programs in a throw-away desktop: Add pressed
 // to the start page painted (against a bare web view opening the same page), OK pressed to the
-// engine stored and listed, and the tray program's memory after three adds. Run by the
-// `bench_capture` target inside tests/support/with-desktop.sh; it prints the figures, it checks
-// no targets. Everything is seen from outside, as the user sees it: a page is painted when its
-// colour is on the screen, an engine is listed when its icon is in the manager's list.
+// engine stored and the capture window gone, and the tray program's memory after three adds.
+// Run by the `bench_capture` target inside tests/support/with-desktop.sh; it prints the
+// figures, it checks no targets. Everything is seen from outside: a page is painted when its
+// colour is on the screen, an engine is stored when the store file holds it.
 #include "capture_driver.h"
 #include "platform/paths.h"
+#include "support/child_processes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,22 +64,6 @@ QString Describe(const Memory& memory) {
     return QStringLiteral("RSS %1 MB, PSS %2 MB")
         .arg(memory.rss / 1024.0, 0, 'f', 1)
         .arg(memory.pss / 1024.0, 0, 'f', 1);
-}
-
-// Processes whose parent is `pid`.
-QList<qint64> ChildrenOf(qint64 pid) {
-    QList<qint64> children;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 child = entry.toLongLong(&number);
-        if (!number) continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children.append(child);
-    }
-    return children;
 }
 
 void Report(const QString& line) {
@@ -160,11 +145,6 @@ TEST_F(CaptureBench, OkToEngineListedAndTrayMemory) {
     const Memory idle = MemoryOf(pid);
 
     const QString manager = OpenManager();
-    // Room for every engine in the list, away from the capture window.
-    Xdotool({"windowsize", manager, "209", "700"});
-    Xdotool({"windowmove", manager, "0", "0"});
-    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(manager).height() >= 600; }, 10000));
-    const QRect list = WindowGeometry(manager);
     WaitUntil([] { return false; }, kSettleMs);
     const Memory managerOpen = MemoryOf(pid);
 
@@ -176,9 +156,6 @@ TEST_F(CaptureBench, OkToEngineListedAndTrayMemory) {
         ClickAddButton(manager);
         const QString window = WaitForCaptureWindow("Add Search");
         ASSERT_FALSE(window.isEmpty());
-        const QRect before = WindowGeometry(window);
-        Xdotool({"windowmove", window, QString::number(1280 - before.width() - 8), "0"});
-        ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(window).x() > list.right(); }, 10000));
         const QRect field = OpenSite(window, "/find.html");
         ASSERT_FALSE(field.isEmpty());
         ChooseField(field);
