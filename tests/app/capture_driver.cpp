@@ -207,7 +207,13 @@ QString CaptureDesktopTest::AddEngineFrom(const QByteArray& path) {
     if (window.isEmpty()) return manager;
     const QRect field = OpenSite(window, path);
     if (field.isEmpty()) return manager;
+    // OK is enabled once the window has heard of the chosen field, which may come after the
+    // page marked it: wait until the button no longer looks as it did disabled.
+    const QRect ok(OkButton(window) - QPoint(30, 10), QSize(60, 20));
+    const QImage disabledOk = Screenshot(ok);
     ChooseField(field);
+    EXPECT_TRUE(WaitUntil([&] { return Screenshot(ok) != disabledOk; }, kPageWaitMs))
+        << "OK was enabled";
     const int engines = EngineCount();
     ClickMouse(OkButton(window));
     EXPECT_TRUE(WaitUntil([&] { return EngineCount() > engines; }, kPageWaitMs))
