@@ -54,15 +54,21 @@ QString ActiveWindowName() {
     return Xdotool({"getactivewindow", "getwindowname"});
 }
 
+QRect WindowGeometry(const QString& window) {
+    QRect rect;
+    for (const QString& line : Xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        if (line.startsWith("X=")) rect.moveLeft(line.mid(2).toInt());
+        if (line.startsWith("Y=")) rect.moveTop(line.mid(2).toInt());
+        if (line.startsWith("WIDTH=")) rect.setWidth(line.mid(6).toInt());
+        if (line.startsWith("HEIGHT=")) rect.setHeight(line.mid(7).toInt());
+    }
+    return rect;
+}
+
 namespace {
 
 QSize WindowSize(const QString& window) {
-    QSize size;
-    for (const QString& line : Xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-        if (line.startsWith("WIDTH=")) size.setWidth(line.mid(6).toInt());
-        if (line.startsWith("HEIGHT=")) size.setHeight(line.mid(7).toInt());
-    }
-    return size;
+    return WindowGeometry(window).size();
 }
 
 }  // namespace

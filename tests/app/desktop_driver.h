@@ -4,6 +4,7 @@
 #include "support/qt_printers.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ QString Xdotool(const QStringList& arguments, int* exitCode = nullptr);
 // The first visible window whose name is exactly `name`; empty when there is none.
 QString VisibleWindow(const QString& name);
 QString ActiveWindowName();
+// A window's place on the screen and its size; empty when it is not there.
+QRect WindowGeometry(const QString& window);
 // Waits until the window named `name` is shown and has the keyboard focus; gives its id, or
 // an empty text when that did not happen in time.
 QString WaitForActiveWindow(const QString& name, int timeoutMs = 20000);

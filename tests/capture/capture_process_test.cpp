@@ -1,6 +1,7 @@
 #include "capture/capture_host.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "support/child_processes.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -15,24 +16,9 @@
 namespace kv {
 namespace {
 
-constexpr int kWaitMs = 60000;
+using kvtest::ChildrenOf;
 
-// The processes whose parent is `pid`, read from /proc.
-QList<qint64> ChildrenOf(qint64 pid) {
-    QList<qint64> children;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 child = entry.toLongLong(&number);
-        if (!number) continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // pid (name) state ppid ...: the name may hold blanks, so read after its ")".
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children.append(child);
-    }
-    return children;
-}
+constexpr int kWaitMs = 60000;
 
 bool Running(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
