@@ -44,6 +44,9 @@ public:
     void LoadWindows(bool firstStart);
     void HideSearch();
     void Unload();
+    // Open the window, or bring it to the front when it is open.
+    void ManageSearches();
+    void OpenSettings();
 
     frmSystray* Systray() const { return systray_.get(); }
     frmSearch* Search() const { return search_.get(); }
@@ -75,9 +78,7 @@ private:
     // Builds the search window and its native window, hidden, ahead of its first show.
     void PrepareSearchWindow();
     void ShowTutorial();
-    void ManageSearches();
     void ShowAbout();
-    void OpenSettings();
     // Where the compositor, not the program, places the strip: the rule for it, in Settings.
     void ShowCompositorRule();
     void OpenHotkeyDialog();

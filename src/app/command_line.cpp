@@ -4,12 +4,16 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace kv {
 namespace {
 
 const QString kToggle = QStringLiteral("toggle");
 const QString kSearch = QStringLiteral("search");
 const QString kEngine = QStringLiteral("engine");
+const QString kManage = QStringLiteral("manage");
+const QString kSettings = QStringLiteral("settings");
 const QString kHelp = QStringLiteral("help");
 
 void DescribeOptions(QCommandLineParser& parser) {
@@ -25,6 +29,8 @@ void DescribeOptions(QCommandLineParser& parser) {
                       QStringLiteral("With --search: the engine to use, by its name as listed "
                                      "(default: the engine chosen in the search strip)."),
                       QStringLiteral("name")});
+    parser.addOption({kManage, QStringLiteral("Open the search manager.")});
+    parser.addOption({kSettings, QStringLiteral("Open the settings.")});
     parser.addOption({{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and end.")});
 }
 
@@ -43,22 +49,31 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                       "after --search, in quotes.")
                            .arg(parser.positionalArguments().constFirst()));
     }
-    for (const QString& name : {kToggle, kSearch, kEngine, kHelp}) {
+    for (const QString& name : {kToggle, kSearch, kEngine, kManage, kSettings, kHelp}) {
         if (parser.optionNames().count(name) > 1) {
             return Invalid(QStringLiteral("--%1 is given more than once.").arg(name));
         }
     }
     if (parser.isSet(kHelp)) return {CommandLine::Action::Help, {}, {}};
-    if (parser.isSet(kToggle) && parser.isSet(kSearch)) {
-        return Invalid(QStringLiteral("--toggle and --search cannot be used together."));
+    QStringList commands;
+    for (const QString& name : {kToggle, kSearch, kManage, kSettings}) {
+        if (parser.isSet(name)) commands.append(QStringLiteral("--") + name);
+    }
+    if (commands.size() > 1) {
+        return Invalid(QStringLiteral("%1 and %2 cannot be used together.")
+                           .arg(commands.at(0), commands.at(1)));
     }
     if (parser.isSet(kEngine) && !parser.isSet(kSearch)) {
         return Invalid(QStringLiteral("--engine needs --search."));
     }
     CommandLine result{CommandLine::Action::Command, {}, {}};
-    if (parser.isSet(kToggle)) {
-        result.request.command = InstanceRequest::Command::Toggle;
-        return result;
+    for (const auto& [name, command] : {std::pair{kToggle, InstanceRequest::Command::Toggle},
+                                        std::pair{kManage, InstanceRequest::Command::Manage},
+                                        std::pair{kSettings, InstanceRequest::Command::Settings}}) {
+        if (parser.isSet(name)) {
+            result.request.command = command;
+            return result;
+        }
     }
     if (!parser.isSet(kSearch)) return {};
     result.request.command = InstanceRequest::Command::Search;

@@ -78,6 +78,15 @@ InstanceReply CarryOutCommand(AppWindows& windows, EngineStore& store,
             return {true, {}};
         case InstanceRequest::Command::Search:
             return RunSearch(windows, store, request);
+        case InstanceRequest::Command::Manage:
+        case InstanceRequest::Command::Settings:
+            if (!windows.Systray()) return Failure(QStringLiteral("Korvalen is closing."));
+            if (request.command == InstanceRequest::Command::Manage) {
+                windows.ManageSearches();
+            } else {
+                windows.OpenSettings();
+            }
+            return {true, {}};
     }
     return Failure(QStringLiteral("Unknown command."));
 }

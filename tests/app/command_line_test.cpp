@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Command::Search,
                   "x",
                   "Google"},
+        ParseCase{{"--manage"}, Action::Command, Command::Manage},
+        ParseCase{{"--settings"}, Action::Command, Command::Settings},
         ParseCase{{"--help"}, Action::Help}, ParseCase{{"-h"}, Action::Help},
         ParseCase{{"--toggle", "--help"}, Action::Help},
         ParseCase{{"--tggle"}, Action::Invalid, {}, {}, {}, "tggle"},
@@ -64,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--search", "a", "--engine", ""}, Action::Invalid, {}, {}, {}, "engine"},
         ParseCase{{"--engine", "Google"}, Action::Invalid, {}, {}, {}, "--engine needs --search"},
         ParseCase{{"--toggle", "--search", "a"}, Action::Invalid, {}, {}, {}, "together"},
+        ParseCase{{"--settings", "--manage"}, Action::Invalid, {}, {}, {}, "together"},
         ParseCase{
             {"--search", "a", "--search", "b"}, Action::Invalid, {}, {}, {}, "more than once"},
         ParseCase{{"--toggle", "--toggle"}, Action::Invalid, {}, {}, {}, "more than once"},
@@ -73,8 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineHelpTest, ListsEveryOptionUnderTheProgramsName) {
     const QString help = kv::CommandLineHelp();
     EXPECT_TRUE(help.startsWith("Usage: korvalen [options]")) << help.toStdString();
-    for (const char* option : {"--toggle", "--search <words>", "--engine <name>", "--help"})
+    for (const char* option :
+         {"--toggle", "--search <words>", "--engine <name>", "--manage", "--settings", "--help"})
         EXPECT_TRUE(help.contains(option)) << option;
+}
+
+TEST(InstanceProtocolTest, CommandsWithoutArgumentsCrossTheWireAsThemselves) {
+    for (const Command command : {Command::Toggle, Command::Manage, Command::Settings}) {
+        QString problem;
+        const auto decoded = kv::DecodeRequest(kv::EncodeRequest({command}).chopped(1), &problem);
+        ASSERT_TRUE(decoded) << problem.toStdString();
+        EXPECT_EQ(decoded->command, command);
+    }
 }
 
 TEST(EngineIdNamedTest, ExactNameFirstThenOneCaseBlindMatch) {

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <utility>
+
 namespace kv {
 namespace {
 
@@ -14,6 +16,8 @@ const QString kOkKey = QStringLiteral("ok");
 const QString kErrorKey = QStringLiteral("error");
 const QString kToggle = QStringLiteral("toggle");
 const QString kSearch = QStringLiteral("search");
+const QString kManage = QStringLiteral("manage");
+const QString kSettings = QStringLiteral("settings");
 
 QByteArray Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -33,12 +37,21 @@ std::optional<QJsonObject> ParseObject(const QByteArray& line, QString* problem)
 
 QByteArray EncodeRequest(const InstanceRequest& request) {
     QJsonObject object;
-    if (request.command == InstanceRequest::Command::Toggle) {
-        object.insert(kCommandKey, kToggle);
-    } else {
-        object.insert(kCommandKey, kSearch);
-        object.insert(kWordsKey, request.words);
-        object.insert(kEngineKey, request.engine);
+    switch (request.command) {
+        case InstanceRequest::Command::Toggle:
+            object.insert(kCommandKey, kToggle);
+            break;
+        case InstanceRequest::Command::Manage:
+            object.insert(kCommandKey, kManage);
+            break;
+        case InstanceRequest::Command::Settings:
+            object.insert(kCommandKey, kSettings);
+            break;
+        case InstanceRequest::Command::Search:
+            object.insert(kCommandKey, kSearch);
+            object.insert(kWordsKey, request.words);
+            object.insert(kEngineKey, request.engine);
+            break;
     }
     return Line(object);
 }
@@ -55,9 +68,14 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* pr
     if (!object) return std::nullopt;
     const QString command = object->value(kCommandKey).toString();
     InstanceRequest request;
-    if (command == kToggle) {
-        request.command = InstanceRequest::Command::Toggle;
-        return request;
+    // The commands without arguments.
+    for (const auto& [name, kind] : {std::pair{kToggle, InstanceRequest::Command::Toggle},
+                                     std::pair{kManage, InstanceRequest::Command::Manage},
+                                     std::pair{kSettings, InstanceRequest::Command::Settings}}) {
+        if (command == name) {
+            request.command = kind;
+            return request;
+        }
     }
     if (command != kSearch) {
         *problem = QStringLiteral("unknown command");

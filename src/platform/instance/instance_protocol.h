@@ -14,7 +14,8 @@ namespace kv {
 inline constexpr qsizetype kMaxInstanceLineBytes = 16 * 1024;
 
 struct InstanceRequest {
-    enum class Command { Toggle, Search };
+    // Manage and Settings open the search manager and the settings dialog.
+    enum class Command { Toggle, Search, Manage, Settings };
     Command command = Command::Toggle;
     QString words{};   // Search: the keywords, never blank
     QString engine{};  // Search: the engine's listed name; empty for the search box's choice
