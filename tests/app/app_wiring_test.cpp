@@ -57,9 +57,10 @@ private:
 class AppWiringTest : public testing::Test {
 public:
     void SetUp() override {
-        // A later start: the tutorial is not shown by itself.
+        // A later start: neither the tutorial nor the no-tray notice is shown by itself.
         QSettings config(UserConfigFile(), QSettings::IniFormat);
         config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
+        config.setValue(QStringLiteral("NoTrayNoticeDone"), QStringLiteral("1"));
         config.sync();
         app_.SetMessageBoxSink(
             [this](QMessageBox::Icon, const QString&, const QString& text) { boxes_ << text; });
