@@ -27,7 +27,7 @@ namespace {
 
 QByteArray g_current;
 
-void SaveCurrentInput() {
+[[maybe_unused]] void SaveCurrentInput() {
     QFile file(QStringLiteral("import-fuzz-crash.bin"));
     if (file.open(QIODevice::WriteOnly)) file.write(g_current);
     std::fprintf(stderr, "crashing input saved to import-fuzz-crash.bin (%lld bytes)\n",
