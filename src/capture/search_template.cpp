@@ -4,6 +4,8 @@
 #include "search/search_dispatch.h"
 #include "store/property_bag.h"
 
+#include <QHostAddress>
+
 namespace kv {
 namespace {
 
@@ -38,12 +40,24 @@ QString WithPlaceholder(QString text) {
 
 }  // namespace
 
+bool IsIpAddressHost(const QString& hostAndPort) {
+    QString host = hostAndPort;
+    if (host.startsWith(QLatin1Char('['))) {
+        host = host.mid(1, host.indexOf(QLatin1Char(']')) - 1);
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        host = host.left(host.indexOf(QLatin1Char(':')));
+    }
+    return !QHostAddress(host).isNull();
+}
+
 QString GetDomain(const QString& address) {
     QString domain = address;
     const qsizetype scheme = domain.indexOf(QLatin1String("://"));
     if (scheme >= 0) domain = domain.mid(scheme + 3);
     const qsizetype slash = domain.indexOf(QLatin1Char('/'));
     if (slash >= 0) domain = domain.left(slash);
+    // An address has no domain to cut down to: 127.0.0.1 is not a site called "0".
+    if (IsIpAddressHost(domain)) return domain;
     if (domain.count(QLatin1Char('.')) >= 2) {
         const qsizetype last = domain.lastIndexOf(QLatin1Char('.'));
         domain = domain.mid(domain.lastIndexOf(QLatin1Char('.'), last - 1) + 1);
@@ -53,6 +67,7 @@ QString GetDomain(const QString& address) {
 
 QString NameFromURL(const QString& address) {
     QString name = GetDomain(address);
+    if (IsIpAddressHost(name)) return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) name = name.left(dot);
     name.replace(QLatin1Char('-'), QLatin1Char(' '));

@@ -15,7 +15,10 @@ inline constexpr char kCaptureMarker[] = "jf034jmqDJOr230P";
 
 using FormEntries = QList<QPair<QString, QString>>;
 
-// The host of an address cut to its last two labels; a port stays attached.
+// True when the host (a port may be attached) is an IPv4 or IPv6 address, not a name.
+bool IsIpAddressHost(const QString& hostAndPort);
+// The host of an address cut to its last two labels; a port stays attached. An IP address
+// stays whole.
 QString GetDomain(const QString& address);
 // The engine name proposed for a page: its domain's first label, "-" as blanks, each word
 // capitalised.

@@ -73,8 +73,10 @@ QList<QUrl> WebIconAddresses(const QUrl& pageUrl, const QString& declaredHref, c
         if (IsWebAddress(declared.toString())) return {declared};
     }
     // The icon's address is built on the site's domain, as a person would type it.
-    const QString path = QStringLiteral("://www.") + GetDomain(LocationHost(pageUrl)) +
-                         QStringLiteral("/favicon.ico");
+    const QString domain = GetDomain(LocationHost(pageUrl));
+    const QString path =
+        (IsIpAddressHost(domain) ? QStringLiteral("://") : QStringLiteral("://www.")) + domain +
+        QStringLiteral("/favicon.ico");
     const QUrl plain(QStringLiteral("http") + path);
     if (pageUrl.scheme() == QLatin1String("https")) {
         return {QUrl(QStringLiteral("https") + path), plain};

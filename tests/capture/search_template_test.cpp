@@ -19,6 +19,8 @@ TEST(SearchTemplateTest, ProposedNamesFollowTheSiteDomain) {
         {"http://example.org:8080/x", "example.org:8080", "Example"},
         {"http://a--b.example/", "a--b.example", "A  b"},
         {"localhost/path", "localhost", "Localhost"},
+        {"http://127.0.0.1:8080/find", "127.0.0.1:8080", "127.0.0.1:8080"},
+        {"http://[::1]:8080/", "[::1]:8080", "[::1]:8080"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetDomain(c.address), c.domain) << c.address;
