@@ -750,7 +750,7 @@ TEST_F(CaptureBrowserTest, ASiteThatAnnouncesItsSearchIsAddedInOneClick) {
     Server().SetPage("/quiet.html", "<html><body>no search here</body></html>");
     // Descriptions are fetched outside the web engine, through the icon server as the proxy.
     icons_.Serve(QUrl(Site("/os.xml")),
-                 "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+                 "<OpenSearchDescription>"
                  "<ShortName>My Site</ShortName><Url type=\"text/html\" method=\"post\" "
                  "template=\"http://www.my-site.example/find\">"
                  "<Param name=\"q\" value=\"{searchTerms}\"/></Url></OpenSearchDescription>");

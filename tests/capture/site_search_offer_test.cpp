@@ -15,7 +15,7 @@ namespace {
 using kv::SiteSearchOffer;
 
 QByteArray Description(const QByteArray& image) {
-    return "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+    return "<OpenSearchDescription>"
            "<ShortName>Local &amp; Co</ShortName>"
            "<Url type=\"text/html\" template=\"http://127.0.0.1/find?q={searchTerms}\"/>" +
            image + "</OpenSearchDescription>";

@@ -17,7 +17,7 @@ QString Fixture(const char* name) {
 
 // A description whose text/html Url is `url` (a whole element).
 QByteArray WithUrl(const QByteArray& url) {
-    return "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+    return "<OpenSearchDescription>"
            "<ShortName>Site</ShortName>" +
            url + "</OpenSearchDescription>";
 }

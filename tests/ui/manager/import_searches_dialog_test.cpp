@@ -161,7 +161,7 @@ TEST_F(ImportDialogTest, AddFileListsAnOpenSearchDescriptionOrWhyItCannot) {
     const QString folder = kvtest::TempHome::Current().Root();
     kvtest::WriteBytes(folder + "/good.xml",
                        R"(<?xml version="1.0"?>
-<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/">
+<OpenSearchDescription>
   <ShortName>Described</ShortName>
   <Url type="text/html" template="https://described.example/?q={searchTerms}"/>
 </OpenSearchDescription>)");
