@@ -333,7 +333,6 @@ void frmWebBrowser::AddEngine() {
     setWindowTitle(QStringLiteral("Add Search"));
     setWindowIcon(AppImage(kImgAddSearch));
     txtName_->setText(QStringLiteral("My new search engine"));
-    captureMode_ = kBrowsing;
     ShowWindow();
     Navigate(HomePage());
 }
@@ -347,7 +346,6 @@ void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2
     engineId_ = id;
     savedData2_ = data2;
     txtName_->setText(name);
-    captureMode_ = kBrowsing;
     iconPanel_->StartEdit(icon);
     ShowWindow();
     const QString address = DecodeFormData(data2).GetData(QStringLiteral("URL"));
@@ -371,6 +369,12 @@ void frmWebBrowser::ShowWindow() {
 }
 
 void frmWebBrowser::ClearMe() {
+    // An Add or Edit may come from the manager while a capture runs: that capture is given
+    // up, and the window must not stay frozen for the next one.
+    if (captureMode_ == kCapturing)
+        qCInfo(lcCapture) << "a capture under way was given up for the next search";
+    EndCapture();
+    awaitingStore_ = false;
     page_->triggerAction(QWebEnginePage::Stop);
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
@@ -382,7 +386,6 @@ void frmWebBrowser::ClearMe() {
     cmbURL_->setEditText(QString());
     statusText_->clear();
     page_->setUrl(kBlank);
-    captureMode_ = kBrowsing;
 }
 
 void frmWebBrowser::ShowStatus(const QString& text) {

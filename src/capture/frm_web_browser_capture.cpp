@@ -168,7 +168,11 @@ void frmWebBrowser::FinishAnswered(const QVariant& answer) {
 }
 
 void frmWebBrowser::Stored(bool ok, const QString& error) {
-    if (!awaitingStore_) return;
+    if (!awaitingStore_) {
+        // The window moved on to another search before the tray program answered.
+        if (!ok) qCWarning(lcCapture) << "a search given up before it was stored failed:" << error;
+        return;
+    }
     awaitingStore_ = false;
     if (!ok) {
         Fail(QMessageBox::Critical, QStringLiteral("The search could not be stored: ") + error);
