@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <utility>
+
 namespace kv {
 
 using capture::CaptureChannel;
@@ -186,6 +188,7 @@ void CaptureHost::Receive(const Message& message) {
             break;
         case MessageType::Closed:
             EndWindow();
+            ReleaseClosingProcess();
             break;
         case MessageType::Report:
             if (reportHook_) reportHook_(message.text);
@@ -258,6 +261,28 @@ void CaptureHost::ProcessEnded(int exitCode, QProcess::ExitStatus status) {
     greeted_ = false;
     queued_.clear();
     Lost(QStringLiteral("The capture browser stopped unexpectedly."));
+}
+
+void CaptureHost::ReleaseClosingProcess() {
+    if (!process_) return;
+    QProcess* closing = std::exchange(process_, nullptr);
+    closing->disconnect(this);
+    connect(closing, &QProcess::finished, closing,
+            [closing](int exitCode, QProcess::ExitStatus status) {
+                if (status == QProcess::CrashExit || exitCode != 0)
+                    qCWarning(lcCapture) << "the capture browser ended with" << exitCode
+                                         << "after its window closed";
+                closing->deleteLater();
+            });
+    QTimer::singleShot(kQuitWaitMs, closing, [closing] {
+        qCWarning(lcCapture) << "the capture browser did not end after its window closed";
+        closing->kill();
+    });
+    if (helloTimer_) helloTimer_->stop();
+    if (channel_) channel_->deleteLater();
+    channel_ = nullptr;
+    greeted_ = false;
+    queued_.clear();
 }
 
 void CaptureHost::StopProcess() {

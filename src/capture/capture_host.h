@@ -75,6 +75,9 @@ private:
     // The window is gone without having said so: tells the user, forgets the edit.
     void Lost(const QString& reason);
     void EndWindow();
+    // The browser ends its process once its window has closed: lets that one go, so that the
+    // next window starts a new one instead of going to a process on its way out.
+    void ReleaseClosingProcess();
     void StopProcess();
 
     EngineStore& store_;

@@ -189,7 +189,10 @@ void frmWebBrowser::BuildControls() {
     coolLayout->addWidget(toolbar_);
     coolLayout->addWidget(pctURL_);
     connect(cmbURL_->lineEdit(), &QLineEdit::returnPressed, this, &frmWebBrowser::GoToTypedAddress);
+    // The box also reports an activation when it loses focus holding a listed address: that
+    // is the user clicking into the page, and must not load the page again under the mouse.
     connect(cmbURL_, &QComboBox::activated, this, [this](int index) {
+        if (cmbURL_->itemText(index) == page_->url().toString()) return;
         cmbURL_->setEditText(cmbURL_->itemText(index));
         GoToTypedAddress();
     });
@@ -442,8 +445,13 @@ void frmWebBrowser::LoadStarted() {
 void frmWebBrowser::UrlChanged(const QUrl& url) {
     if (url == kBlank || url.isEmpty()) return;
     const QString address = url.toString();
-    if (cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+    int index = cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
         cmbURL_->addItem(address);
+        index = cmbURL_->count() - 1;
+    }
+    // The page shown is the history's current entry, as the address box shows it.
+    cmbURL_->setCurrentIndex(index);
     cmbURL_->setEditText(address);
 }
 

@@ -200,6 +200,15 @@ QPoint CaptureDesktopTest::CancelButton(const QString& window) {
     return WindowGeometry(window).topRight() + QPoint(-50, 497);
 }
 
+QRect CaptureDesktopTest::OkArea(const QString& window) {
+    return QRect(OkButton(window) - QPoint(30, 10), QSize(60, 20));
+}
+
+bool CaptureDesktopTest::WaitForOkEnabled(const QString& window) {
+    // The window keeps its place between searches, so OK looks disabled as it did last time.
+    return WaitUntil([&] { return Screenshot(OkArea(window)) != disabledOk_; }, kPageWaitMs);
+}
+
 QString CaptureDesktopTest::AddEngineFrom(const QByteArray& path) {
     const QString manager = OpenManager();
     ClickAddButton(manager);
@@ -209,11 +218,13 @@ QString CaptureDesktopTest::AddEngineFrom(const QByteArray& path) {
     if (field.isEmpty()) return manager;
     // OK is enabled once the window has heard of the chosen field, which may come after the
     // page marked it: wait until the button no longer looks as it did disabled.
-    const QRect ok(OkButton(window) - QPoint(30, 10), QSize(60, 20));
-    const QImage disabledOk = Screenshot(ok);
+    const QRect geometry = WindowGeometry(window);
+    EXPECT_TRUE(WaitUntil([&] { return CountOfColour(Screenshot(geometry), kSiteIconColour) > 0; },
+                          kPageWaitMs))
+        << "the site's icon was shown";
+    disabledOk_ = Screenshot(OkArea(window));
     ChooseField(field);
-    EXPECT_TRUE(WaitUntil([&] { return Screenshot(ok) != disabledOk; }, kPageWaitMs))
-        << "OK was enabled";
+    EXPECT_TRUE(WaitForOkEnabled(window)) << "OK was enabled";
     const int engines = EngineCount();
     ClickMouse(OkButton(window));
     EXPECT_TRUE(WaitUntil([&] { return EngineCount() > engines; }, kPageWaitMs))
@@ -221,6 +232,37 @@ QString CaptureDesktopTest::AddEngineFrom(const QByteArray& path) {
     EXPECT_TRUE(WaitUntil([&] { return VisibleWindow(captureTitle_).isEmpty(); }, kPageWaitMs))
         << "the capture window closed";
     return manager;
+}
+
+void CaptureDesktopTest::EditByDoubleClickOnIcon(const QString& manager) {
+    ASSERT_FALSE(ActivateWindow(QStringLiteral("Search Manager")).isEmpty());
+    // The list scrolls to the engine listed last; a selected row's icon is tinted, so the one
+    // before it is selected.
+    Xdotool({"key", "End"});
+    Xdotool({"key", "Up"});
+    const QRect area = WindowGeometry(manager);
+    QRect icon;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !(icon = AreaOfColour(Screenshot(area), kSiteIconColour, area)).isEmpty(); },
+        10000))
+        << "the engine's icon is listed";
+    MoveMouse(icon.center());
+    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    const QString window = WaitForCaptureWindow(QStringLiteral("Edit Search"));
+    ASSERT_FALSE(window.isEmpty());
+    const QRect geometry = WindowGeometry(window);
+    QRect field;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !(field = AreaOfColour(Screenshot(geometry), kFieldColour, geometry)).isEmpty();
+        },
+        kPageWaitMs))
+        << "the engine's page was opened";
+    EXPECT_TRUE(WaitForBorder(field, kRed)) << "the recorded field is chosen";
+    ASSERT_TRUE(WaitForOkEnabled(window)) << "OK was enabled";
+    ClickMouse(OkButton(window));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindow(captureTitle_).isEmpty(); }, kPageWaitMs))
+        << "the capture window closed";
 }
 
 std::optional<kv::EngineRecord> CaptureDesktopTest::LastEngine() {

@@ -74,6 +74,10 @@ protected:
     // capture window has closed. Gives the manager's window, left open.
     QString AddEngineFrom(const QByteArray& path);
 
+    // Double-clicks the engine whose icon is the fixture site's in the manager's list, waits
+    // for "Edit Search" to open its page with the recorded field chosen, and presses OK.
+    void EditByDoubleClickOnIcon(const QString& manager);
+
     // The engine listed last, read from the store as the next start would.
     static std::optional<kv::EngineRecord> LastEngine();
     static int EngineCount();
@@ -85,7 +89,12 @@ protected:
     LocalHttpServer server;
 
 private:
+    static QRect OkArea(const QString& window);
+    bool WaitForOkEnabled(const QString& window);
+
     QString captureTitle_;
+    // The OK button as it looks disabled, taken before the first field was chosen.
+    QImage disabledOk_;
 };
 
 }  // namespace kvtest

@@ -3,6 +3,8 @@
 // then a search through the new engine from the hotkey's search strip.
 #include "capture_driver.h"
 
+#include "store/icon_conversions.h"
+
 #include <QRegularExpression>
 
 namespace kvtest {
@@ -16,7 +18,7 @@ TEST_F(CaptureE2eTest, AGetFormBecomesAnEngineThatSearchesAsTheSiteDoes) {
                             "<input type=\"hidden\" name=\"h1\" value=\"a b\">",
                             "<input type=\"hidden\" name=\"lang\" value=\"en&amp;fr\">"));
     StartAndWaitForTray();
-    AddEngineFrom("/find.html");
+    const QString manager = AddEngineFrom("/find.html");
     if (HasFailure()) return;
 
     const std::optional<kv::EngineRecord> engine = LastEngine();
@@ -24,7 +26,21 @@ TEST_F(CaptureE2eTest, AGetFormBecomesAnEngineThatSearchesAsTheSiteDoes) {
     EXPECT_TRUE(engine->fields.data1.startsWith(Site("/find?h1=a+b&q=")))
         << engine->fields.data1.toStdString();
     EXPECT_FALSE(engine->fields.postMethod);
-    EXPECT_FALSE(engine->fields.icon.isEmpty());
+    // The site's declared icon, shrunk to the stored 16 x 16 picture.
+    const QImage icon = kv::BlobToPicture(engine->fields.icon);
+    EXPECT_EQ(icon.size(), QSize(16, 16));
+    EXPECT_EQ(icon.pixel(8, 8) | 0xFF000000, kSiteIconColour);
+
+    // Edit overwrites the same engine: its ID and its place in the list are kept.
+    const int engines = EngineCount();
+    EditByDoubleClickOnIcon(manager);
+    if (HasFailure()) return;
+    const std::optional<kv::EngineRecord> edited = LastEngine();
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(EngineCount(), engines);
+    EXPECT_EQ(edited->id, engine->id);
+    EXPECT_EQ(edited->order, engine->order);
+    EXPECT_EQ(edited->fields.data1, engine->fields.data1);
 
     ASSERT_FALSE(ActivateWindow("Search Manager").isEmpty());
     Xdotool({"key", "ctrl+q"});

@@ -153,6 +153,30 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
 }
 
+TEST_F(CaptureBrowserTest, ClickingIntoThePageKeepsItAndTheChosenField) {
+    Server().SetPage("/get.html", kGetForm);
+    window_->AddEngine();
+    QLineEdit* box = window_->cmbURL()->lineEdit();
+    box->setFocus();
+    Open(Site("/get.html"));
+    ASSERT_TRUE(box->hasFocus());
+
+    // The click takes the focus from the address box, which holds a listed address now.
+    QSignalSpy loads(Page(), &QWebEnginePage::loadStarted);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Click("#q");
+            return QTest::qWaitFor([&] { return BorderColour("#q") == kRed; }, 2000);
+        },
+        kWaitMs));
+    EXPECT_FALSE(box->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    // A load started by the focus change follows at once: give it a moment to show.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return loads.count() > 0; }, 1000));
+    EXPECT_TRUE(window_->cmdOk()->isEnabled());
+    EXPECT_EQ(BorderColour("#q"), kRed);
+}
+
 TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();

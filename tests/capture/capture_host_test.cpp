@@ -95,6 +95,18 @@ TEST_F(CaptureHostTest, AnEngineThatDoesNotExistOpensNothing) {
     EXPECT_EQ(host_->EditedEngineId(), 0);
 }
 
+TEST_F(CaptureHostTest, AnAddRightAfterAWindowClosedOpensANewBrowser) {
+    Plan("save");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->AddEngine();
+    WaitForClose();
+    // The first browser is still on its way out when the next Add comes.
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 2);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
 TEST_F(CaptureHostTest, ALostCaptureIsToldAndStoresNothing) {
     for (const char* plan : {"crash", "token"}) {
         SCOPED_TRACE(plan);
