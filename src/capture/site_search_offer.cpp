@@ -72,11 +72,11 @@ void SiteSearchOffer::DescriptionArrived(const QByteArray& bytes) {
         return;
     }
     pending_ = read.engine;
-    if (read.iconAddress.isEmpty()) {
+    if (read.engine.iconAddress.isEmpty()) {
         Finish();
         return;
     }
-    icon_.Download(QUrl(read.iconAddress));
+    icon_.Download(read.engine.iconAddress);
 }
 
 void SiteSearchOffer::IconArrived(const QByteArray& bytes) {

@@ -35,12 +35,18 @@ constexpr BrowserPlace kChromiumPlaces[] = {
     {"Microsoft Edge", "microsoft-edge"},
 };
 
+bool Deliver(ImportSource source, const ImportSourceSink& found) {
+    if (!source.problem.isEmpty())
+        qCWarning(lcExchange) << "Cannot import from" << source.title << ":" << source.problem;
+    return found(std::move(source));
+}
+
 // profiles.ini names each profile in a [ProfileN] section, its folder relative to the file
-// unless IsRelative=0.
-void AddFirefoxProfiles(const BrowserPlace& place, std::vector<ImportSource>* sources) {
+// unless IsRelative=0. False when the receiver wants no more sources.
+bool ReadFirefoxProfiles(const BrowserPlace& place, const ImportSourceSink& found) {
     const QDir root(QDir::homePath() + QLatin1Char('/') + QLatin1String(place.folder));
     const QString iniPath = root.filePath(QStringLiteral("profiles.ini"));
-    if (!QFileInfo::exists(iniPath)) return;
+    if (!QFileInfo::exists(iniPath)) return true;
     QSettings ini(iniPath, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         qCWarning(lcExchange) << "Cannot read all of" << iniPath;
@@ -69,18 +75,19 @@ void AddFirefoxProfiles(const BrowserPlace& place, std::vector<ImportSource>* so
                 source.problem = QStringLiteral("The file search.json.mozlz4 is too large.");
             else
                 ReadFirefoxSearchSettings(settings.readAll(), &source);
-            sources->push_back(std::move(source));
+            if (!Deliver(std::move(source), found)) return false;
         }
         const QString placesPath = profile.filePath(QStringLiteral("places.sqlite"));
         if (QFileInfo::exists(placesPath)) {
             ImportSource source{.title = title + QStringLiteral("keyword bookmarks")};
             ReadFirefoxKeywords(placesPath, &source);
-            sources->push_back(std::move(source));
+            if (!Deliver(std::move(source), found)) return false;
         }
     }
+    return true;
 }
 
-void AddChromiumProfiles(const BrowserPlace& place, std::vector<ImportSource>* sources) {
+bool ReadChromiumProfiles(const BrowserPlace& place, const ImportSourceSink& found) {
     static const QRegularExpression profileName(QStringLiteral("^(Default|Profile \\d+)$"));
     const QDir root(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                     QLatin1Char('/') + QLatin1String(place.folder));
@@ -92,19 +99,26 @@ void AddChromiumProfiles(const BrowserPlace& place, std::vector<ImportSource>* s
             .title =
                 QStringLiteral("%1 %2: site searches").arg(QLatin1String(place.browser), profile)};
         ReadChromiumKeywords(webData, &source);
-        sources->push_back(std::move(source));
+        if (!Deliver(std::move(source), found)) return false;
     }
+    return true;
 }
 
 }  // namespace
 
+void ReadBrowserSources(const ImportSourceSink& found) {
+    for (const BrowserPlace& place : kFirefoxPlaces)
+        if (!ReadFirefoxProfiles(place, found)) return;
+    for (const BrowserPlace& place : kChromiumPlaces)
+        if (!ReadChromiumProfiles(place, found)) return;
+}
+
 std::vector<ImportSource> FindBrowserSources() {
     std::vector<ImportSource> sources;
-    for (const BrowserPlace& place : kFirefoxPlaces) AddFirefoxProfiles(place, &sources);
-    for (const BrowserPlace& place : kChromiumPlaces) AddChromiumProfiles(place, &sources);
-    for (const ImportSource& source : sources)
-        if (!source.problem.isEmpty())
-            qCWarning(lcExchange) << "Cannot import from" << source.title << ":" << source.problem;
+    ReadBrowserSources([&sources](ImportSource source) {
+        sources.push_back(std::move(source));
+        return true;
+    });
     return sources;
 }
 

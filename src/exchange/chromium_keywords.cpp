@@ -7,7 +7,8 @@ namespace kv {
 namespace {
 
 const QString kKeywords = QStringLiteral(
-    "SELECT short_name,url,input_encodings,search_url_post_params FROM keywords ORDER BY id");
+    "SELECT short_name,url,input_encodings,search_url_post_params,favicon_url FROM keywords "
+    "ORDER BY id");
 
 // "name=value,name={searchTerms}": the fields an engine posts instead of sending a GET query.
 FormEntries PostParams(const QString& text) {
@@ -33,6 +34,7 @@ void ReadChromiumKeywords(const QString& webDataPath, ImportSource* source) {
         engine.charset = row.Column(2).toString().section(QLatin1Char(';'), 0, 0).trimmed();
         engine.params = PostParams(row.Column(3).toString());
         engine.post = !engine.params.isEmpty();
+        TakeIconAddress(row.Column(4).toString(), &engine);
         engines.push_back(std::move(engine));
     });
     if (source->problem.isEmpty()) source->engines = std::move(engines);

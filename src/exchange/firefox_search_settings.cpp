@@ -3,6 +3,7 @@
 #include "exchange/data_url.h"
 #include "exchange/exchange_log.h"
 #include "exchange/mozlz4.h"
+#include "platform/web_address.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,12 +19,13 @@ bool IsResultsPage(const QJsonObject& url) {
     return type.isEmpty() || type == u"text/html";
 }
 
-// The smallest icon: Firefox keeps them by width ("16", or "{"width":16,"height":16}" in older
-// files) and, before that, as one address.
-QByteArray IconOf(const QJsonObject& engine) {
+// The smallest icon, one held in the file before one on the web: Firefox keeps them by width
+// ("16", or "{"width":16,"height":16}" in older files) and, before that, as one address.
+void TakeIcon(const QJsonObject& engine, ForeignEngine* found) {
     const QJsonObject icons = engine.value(QLatin1String("_iconMapObj")).toObject();
-    QString smallest;
-    int smallestWidth = std::numeric_limits<int>::max();
+    QString smallestHeld, smallestWeb;
+    int heldWidth = std::numeric_limits<int>::max();
+    int webWidth = heldWidth;
     for (auto it = icons.begin(); it != icons.end(); ++it) {
         QString width = it.key();
         if (width.startsWith(QLatin1Char('{')))
@@ -33,20 +35,28 @@ QByteArray IconOf(const QJsonObject& engine) {
                                         .toInt());
         bool number = false;
         const int size = width.toInt(&number);
-        if (number && size < smallestWidth && DataUrlBytes(it.value().toString())) {
-            smallestWidth = size;
-            smallest = it.value().toString();
+        if (!number) continue;
+        const QString address = it.value().toString();
+        if (DataUrlBytes(address)) {
+            if (size < heldWidth) {
+                heldWidth = size;
+                smallestHeld = address;
+            }
+        } else if (IsWebAddress(address) && size < webWidth) {
+            webWidth = size;
+            smallestWeb = address;
         }
     }
-    if (smallest.isEmpty()) smallest = engine.value(QLatin1String("_iconURL")).toString();
-    return DataUrlBytes(smallest).value_or(QByteArray());
+    for (const QString& address :
+         {smallestHeld, smallestWeb, engine.value(QLatin1String("_iconURL")).toString()})
+        if (TakeIconAddress(address, found)) return;
 }
 
 ForeignEngine ToForeignEngine(const QJsonObject& engine) {
     ForeignEngine found;
     found.name = engine.value(QLatin1String("_name")).toString();
     found.charset = engine.value(QLatin1String("_queryCharset")).toString();
-    found.iconFile = IconOf(engine);
+    TakeIcon(engine, &found);
     for (const QJsonValue& value : engine.value(QLatin1String("_urls")).toArray()) {
         const QJsonObject url = value.toObject();
         if (!IsResultsPage(url)) continue;

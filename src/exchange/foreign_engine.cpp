@@ -1,7 +1,9 @@
 #include "exchange/foreign_engine.h"
 
+#include "exchange/data_url.h"
 #include "exchange/exchange_log.h"
 #include "exchange/post_page_reader.h"
+#include "platform/web_address.h"
 #include "search/charset_text.h"
 #include "search/search_dispatch.h"
 #include "store/icon_conversions.h"
@@ -92,6 +94,16 @@ std::optional<ForeignEngine> CannotGiveBack(const EngineFields& fields, const QS
 }
 
 }  // namespace
+
+bool TakeIconAddress(const QString& address, ForeignEngine* engine) {
+    if (const auto bytes = DataUrlBytes(address)) {
+        engine->iconFile = *bytes;
+        return true;
+    }
+    if (!IsWebAddress(address)) return false;
+    engine->iconAddress = QUrl(address);
+    return true;
+}
 
 QString ForeignEngineProblem(const ForeignEngine& engine) {
     if (engine.name.trimmed().isEmpty()) return QStringLiteral("It has no name.");

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -29,7 +30,15 @@ struct ForeignEngine {
     QString charset{};
     // The bytes of an icon file (BMP, ICO, GIF, JPEG or PNG); empty when there is none.
     QByteArray iconFile{};
+    // The http or https address of an icon the source only names, for the importer to fetch
+    // into iconFile; empty when the source holds the icon itself or has none.
+    QUrl iconAddress{};
 };
+
+// Takes the icon another program names by `address`: a data: address's bytes into
+// engine->iconFile, an http or https address into engine->iconAddress. False, and the engine
+// left as it was, for anything else.
+bool TakeIconAddress(const QString& address, ForeignEngine* engine);
 
 // Why `engine` cannot become a search of ours, in words for the user; empty when it can.
 // Refused: no name, an address that is not http or https, no place for the keywords, and

@@ -2,6 +2,7 @@
 
 #include "exchange/data_url.h"
 #include "exchange/exchange_log.h"
+#include "platform/web_address.h"
 #include "search/charset_text.h"
 
 #include <QFile>
@@ -129,12 +130,6 @@ bool IsResultsPage(const UrlElement& url) {
     return mediaType == u"text/html" && (rels.isEmpty() || rels.contains(u"results"));
 }
 
-bool IsWebAddress(const QString& source) {
-    const QUrl url(source);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
-
 // Of the usable images, the first 16 pixels wide, else the first one.
 void TakeIcon(const std::vector<ImageElement>& images, OpenSearchDescription& description) {
     const ImageElement* chosen = nullptr;
@@ -146,11 +141,7 @@ void TakeIcon(const std::vector<ImageElement>& images, OpenSearchDescription& de
         }
         if (!chosen || (chosen->width != 16 && image.width == 16)) chosen = &image;
     }
-    if (!chosen) return;
-    if (const auto bytes = DataUrlBytes(chosen->source))
-        description.engine.iconFile = *bytes;
-    else
-        description.iconAddress = chosen->source;
+    if (chosen) TakeIconAddress(chosen->source, &description.engine);
 }
 
 OpenSearchDescription Refused(const QString& problem) {

@@ -16,11 +16,9 @@ inline constexpr qsizetype kMaxOpenSearchDescriptionBytes = 256 * 1024;
 struct OpenSearchDescription {
     // Why the description gives no engine, in words for the user; empty when it gives one.
     QString problem{};
-    // The engine (name, text/html Url, InputEncoding, and the icon when it is a data: URL).
+    // The engine (name, text/html Url, InputEncoding, and the icon: its bytes when it is a
+    // data: URL, else its http or https address for the caller to fetch).
     ForeignEngine engine{};
-    // The icon's http or https address, for the caller to fetch; empty when the description
-    // holds its icon itself or has none.
-    QString iconAddress{};
 };
 
 // Reads the description. Never fetches anything: DTDs and entities are not resolved, and a

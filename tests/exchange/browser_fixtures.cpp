@@ -164,10 +164,9 @@ void WriteWebData(const QString& path, const QList<SiteSearch>& searches) {
     for (const SiteSearch& search : searches) {
         sql << QString(
                    "INSERT INTO keywords (short_name, keyword, favicon_url, url, "
-                   "input_encodings, search_url_post_params) VALUES (%1, 'k', "
-                   "'https://site.example/favicon.ico', %2, %3, %4)")
-                   .arg(Quoted(search.name), Quoted(search.url), Quoted(search.inputEncodings),
-                        Quoted(search.postParams));
+                   "input_encodings, search_url_post_params) VALUES (%1, 'k', %2, %3, %4, %5)")
+                   .arg(Quoted(search.name), Quoted(search.faviconUrl), Quoted(search.url),
+                        Quoted(search.inputEncodings), Quoted(search.postParams));
     }
     WriteDatabase(path, sql);
 }

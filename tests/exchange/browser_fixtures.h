@@ -22,7 +22,7 @@ struct KeywordBookmark {
 void WritePlaces(const QString& path, const QList<KeywordBookmark>& bookmarks);
 
 struct SiteSearch {
-    QString name, url, inputEncodings, postParams;
+    QString name, url, inputEncodings, postParams, faviconUrl{};
 };
 // A Chromium-family "Web Data" file holding these site searches.
 void WriteWebData(const QString& path, const QList<SiteSearch>& searches);

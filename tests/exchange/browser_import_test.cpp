@@ -4,6 +4,8 @@
 #include "support/temp_home.h"
 
 #include <QImage>
+#include <QJsonObject>
+#include <QUrl>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,52 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     EXPECT_TRUE(chromium->engines[2].post);
     EXPECT_EQ(chromium->engines[2].params,
               (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "chromium"}}));
+}
+
+TEST(BrowserImportTest, IconsNamedByWebAddressAreCarriedForFetching) {
+    const QString data = kvtest::PngDataUrl(16);
+    const auto engine = [](const char* name, const QJsonObject& icons) {
+        QJsonObject engine{
+            {"_name", name},
+            {"_urls", QJsonArray{QJsonObject{{"template", "https://a.example/?q={searchTerms}"}}}}};
+        for (auto it = icons.begin(); it != icons.end(); ++it) engine.insert(it.key(), *it);
+        return engine;
+    };
+    kvtest::WriteFirefoxSearchSettings(
+        kvtest::AddFirefoxProfile(".mozilla/firefox", "p.default", "main"),
+        {engine("Web only", {{"_iconMapObj", QJsonObject{{"32", "https://a.example/32.png"},
+                                                         {"16", "https://a.example/16.png"}}}}),
+         engine("Held first",
+                {{"_iconMapObj", QJsonObject{{"16", "https://a.example/16.png"}, {"64", data}}}}),
+         engine("Old address", {{"_iconURL", "http://a.example/old.ico"}}),
+         engine("Local file", {{"_iconURL", "file:///etc/passwd"}})});
+    kvtest::WriteWebData(
+        TempHome::Current().ConfigHome() + "/chromium/Default/Web Data",
+        {{"Fav", "https://b.example/?q={searchTerms}", "", "", "https://b.example/f.ico"},
+         {"Held", "https://b.example/?q={searchTerms}", "", "", data},
+         {"Browser page", "https://b.example/?q={searchTerms}", "", "",
+          "chrome://favicon/b.example"}});
+
+    struct Expected {
+        QString address;
+        bool held;
+    };
+    const QList<Expected> expected{{"https://a.example/16.png", false},
+                                   {"", true},
+                                   {"http://a.example/old.ico", false},
+                                   {"", false},
+                                   {"https://b.example/f.ico", false},
+                                   {"", true},
+                                   {"", false}};
+    std::vector<ForeignEngine> engines;
+    for (const ImportSource& source : kv::FindBrowserSources())
+        engines.insert(engines.end(), source.engines.begin(), source.engines.end());
+    ASSERT_EQ(engines.size(), static_cast<size_t>(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(engines[i].name.toStdString());
+        EXPECT_EQ(engines[i].iconAddress, QUrl(expected[i].address));
+        EXPECT_EQ(!engines[i].iconFile.isEmpty(), expected[i].held);
+    }
 }
 
 QByteArray WithDeclaredSize(QByteArray file, quint32 size) {

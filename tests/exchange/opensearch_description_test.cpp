@@ -61,7 +61,7 @@ TEST(OpenSearchDescriptionTest, ReadsGetPostAndLegacyCharsetDescriptions) {
         EXPECT_EQ(read.engine.post, c.post);
         EXPECT_EQ(read.engine.params, c.params);
         EXPECT_EQ(read.engine.charset, c.charset);
-        EXPECT_EQ(read.iconAddress, c.iconAddress);
+        EXPECT_EQ(read.engine.iconAddress, QUrl(c.iconAddress));
     }
 }
 
@@ -85,7 +85,7 @@ TEST(OpenSearchDescriptionTest, TakesTheSixteenPixelDataImage) {
     ASSERT_EQ(read.problem, QString());
     const QImage icon = QImage::fromData(read.engine.iconFile);
     EXPECT_EQ(icon.size(), QSize(16, 16));
-    EXPECT_EQ(read.iconAddress, QString());
+    EXPECT_TRUE(read.engine.iconAddress.isEmpty());
 
     // An image that is neither data nor a web address is left out, not taken as the address.
     const auto odd = ReadOpenSearchDescription(
@@ -94,7 +94,7 @@ TEST(OpenSearchDescriptionTest, TakesTheSixteenPixelDataImage) {
                 "<Image width=\"16\">data:image/png;base64,@@@</Image>"
                 "<Image>https://a.example/i.png</Image>"));
     EXPECT_EQ(odd.problem, QString());
-    EXPECT_EQ(odd.iconAddress, "https://a.example/i.png");
+    EXPECT_EQ(odd.engine.iconAddress, QUrl("https://a.example/i.png"));
     EXPECT_TRUE(odd.engine.iconFile.isEmpty());
 }
 

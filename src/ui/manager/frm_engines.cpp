@@ -175,7 +175,7 @@ void frmEngines::BuildMenu() {
 }
 
 void frmEngines::ImportSearches() {
-    auto* dialog = new ImportSearchesDialog(store_, lists_, FindBrowserSources(), this);
+    auto* dialog = new ImportSearchesDialog(store_, lists_, &ReadBrowserSources, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

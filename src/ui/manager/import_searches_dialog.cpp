@@ -1,5 +1,7 @@
 #include "ui/manager/import_searches_dialog.h"
 
+#include "capture/default_engine_picture.h"
+#include "exchange/engine_icon_queue.h"
 #include "exchange/exchange_log.h"
 #include "exchange/foreign_engine.h"
 #include "exchange/opensearch_description.h"
@@ -16,9 +18,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QPromise>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kv {
 namespace {
@@ -27,11 +31,15 @@ enum Column { kNameColumn, kAddressColumn, kNoteColumn };
 // The item's index into the candidates; absent on items that cannot be imported.
 constexpr int kCandidateRole = Qt::UserRole + 1;
 
+void ShowIcon(QTreeWidgetItem* item, const QString& iconBlob) {
+    const QImage icon = iconBlob.isEmpty() ? QImage() : BlobToPicture(iconBlob);
+    item->setIcon(kNameColumn, QPixmap::fromImage(icon.isNull() ? DefaultEnginePicture() : icon));
+}
+
 }  // namespace
 
 ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& lists,
-                                           const std::vector<ImportSource>& sources,
-                                           QWidget* parent)
+                                           SourceReader readSources, QWidget* parent)
     : QDialog(parent), store_(store), lists_(lists) {
     setObjectName(QStringLiteral("ImportSearchesDialog"));
     setWindowTitle(QStringLiteral("Import Searches"));
@@ -62,7 +70,9 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     addFile_ = buttons->addButton(QStringLiteral("Add file..."), QDialogButtonBox::ActionRole);
     addFile_->setObjectName(QStringLiteral("cmdAddFile"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setObjectName(QStringLiteral("cmdOK"));
+    ok_->setEnabled(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ImportSearchesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ImportSearchesDialog::reject);
@@ -77,16 +87,60 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
         ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Korvalen"), text);
     };
 
-    for (const ImportSource& source : sources) AddSource(source);
-    if (sources.empty()) {
-        auto* none =
-            new QTreeWidgetItem(tree_, {QStringLiteral("No browser with searches was found.")});
+    icons_ = new EngineIconQueue(this);
+    connect(icons_, &EngineIconQueue::IconArrived, this, &ImportSearchesDialog::IconArrived);
+
+    pending_ = new QTreeWidgetItem(tree_, {QStringLiteral("Looking for searches...")});
+    pending_->setFlags(Qt::ItemIsEnabled);
+    pending_->setFirstColumnSpanned(true);
+    reading_ = new QFutureWatcher<ImportSource>(this);
+    connect(reading_, &QFutureWatcherBase::resultReadyAt, this, [this](int index) {
+        ++browserSources_;
+        AddSource(reading_->resultAt(index));
+    });
+    connect(reading_, &QFutureWatcherBase::finished, this, &ImportSearchesDialog::ReadingFinished);
+    // The worker holds nothing of the dialog: when the dialog goes first, the sources it still
+    // reads are dropped with the future.
+    reading_->setFuture(
+        QtConcurrent::run([read = std::move(readSources)](QPromise<ImportSource>& promise) {
+            read([&promise](ImportSource source) {
+                if (promise.isCanceled()) return false;
+                promise.addResult(std::move(source));
+                return true;
+            });
+        }));
+}
+
+ImportSearchesDialog::~ImportSearchesDialog() {
+    StopBackgroundWork();
+}
+
+void ImportSearchesDialog::ReadingFinished() {
+    delete std::exchange(pending_, nullptr);
+    if (browserSources_ == 0) {
+        auto* none = new QTreeWidgetItem({QStringLiteral("No browser with searches was found.")});
         none->setFlags(Qt::ItemIsEnabled);
+        tree_->insertTopLevelItem(0, none);
     }
+    ok_->setEnabled(true);
+}
+
+void ImportSearchesDialog::StopBackgroundWork() {
+    reading_->disconnect(this);
+    reading_->future().cancel();
+    icons_->CancelAll();
+}
+
+void ImportSearchesDialog::done(int result) {
+    StopBackgroundWork();
+    QDialog::done(result);
 }
 
 void ImportSearchesDialog::AddSource(const ImportSource& source) {
-    auto* group = new QTreeWidgetItem(tree_, {source.title});
+    auto* group = new QTreeWidgetItem({source.title});
+    // Above the line that says the browsers are still being read.
+    tree_->insertTopLevelItem(
+        pending_ ? tree_->indexOfTopLevelItem(pending_) : tree_->topLevelItemCount(), group);
     group->setFlags(Qt::ItemIsEnabled);
     QFont bold = group->font(kNameColumn);
     bold.setBold(true);
@@ -121,21 +175,36 @@ void ImportSearchesDialog::AddEngine(QTreeWidgetItem* group, const ForeignEngine
         return;
     }
     const EngineFields fields = ToEngineFields(engine, QString());
-    const QImage icon = fields.icon.isEmpty() ? QImage() : BlobToPicture(fields.icon);
-    if (!icon.isNull()) item->setIcon(kNameColumn, QPixmap::fromImage(icon));
+    ShowIcon(item, fields.icon);
+    const int index = static_cast<int>(candidates_.size());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-    item->setData(kNameColumn, kCandidateRole, static_cast<int>(candidates_.size()));
+    item->setData(kNameColumn, kCandidateRole, index);
     const bool known = knownTemplates_.contains(fields.data1);
     item->setCheckState(kNameColumn, known ? Qt::Unchecked : Qt::Checked);
     if (known) item->setText(kNoteColumn, QStringLiteral("You already have this search."));
     knownTemplates_.insert(fields.data1);
-    candidates_.push_back(fields);
+    candidates_.push_back({engine, item});
+    if (engine.iconFile.isEmpty() && !engine.iconAddress.isEmpty())
+        icons_->Fetch(index, engine.iconAddress);
+}
+
+void ImportSearchesDialog::IconArrived(int candidate, const QByteArray& bytes) {
+    Candidate& arrived = candidates_[static_cast<size_t>(candidate)];
+    ForeignEngine withIcon = arrived.engine;
+    withIcon.iconFile = bytes;
+    const QString icon = ToEngineFields(withIcon, QString()).icon;
+    if (icon.isEmpty()) {
+        qCWarning(lcExchange) << "Icon of" << withIcon.name << "from"
+                              << withIcon.iconAddress.toDisplayString() << "is not a picture";
+        return;
+    }
+    arrived.engine.iconFile = bytes;
+    ShowIcon(arrived.item, icon);
 }
 
 void ImportSearchesDialog::AddFile() {
     const QString path = chooseFile_();
     if (path.isEmpty()) return;
-    // An icon the description only names by address is not fetched here.
     const OpenSearchDescription description = ReadOpenSearchDescriptionFile(path);
     ImportSource source{
         .title = QStringLiteral("OpenSearch file %1").arg(QFileInfo(path).fileName()),
@@ -148,14 +217,19 @@ void ImportSearchesDialog::AddFile() {
 }
 
 void ImportSearchesDialog::accept() {
+    if (IsReading()) return;
     std::vector<EngineFields> ticked;
     for (int g = 0; g < tree_->topLevelItemCount(); ++g) {
         const QTreeWidgetItem* group = tree_->topLevelItem(g);
         for (int i = 0; i < group->childCount(); ++i) {
             const QTreeWidgetItem* item = group->child(i);
             const QVariant index = item->data(kNameColumn, kCandidateRole);
-            if (index.isValid() && item->checkState(kNameColumn) == Qt::Checked)
-                ticked.push_back(candidates_[index.toUInt()]);
+            if (!index.isValid() || item->checkState(kNameColumn) != Qt::Checked) continue;
+            const ForeignEngine& engine = candidates_[index.toUInt()].engine;
+            if (icons_->IsFetching(index.toInt()))
+                qCWarning(lcExchange) << "Search" << engine.name << "stored without its icon, still"
+                                      << "loading from" << engine.iconAddress.toDisplayString();
+            ticked.push_back(ToEngineFields(engine, QString()));
         }
     }
     if (!ticked.empty() && lists_.AddEngineRecordsWithNextOrders(ticked).empty()) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "exchange/browser_profiles.h"
 #include "exchange/import_source.h"
-#include "store/engine_catalogue.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QSet>
 
 #include <functional>
@@ -15,6 +16,7 @@ class QTreeWidgetItem;
 
 namespace kv {
 
+class EngineIconQueue;
 class EngineLists;
 class EngineStore;
 
@@ -22,12 +24,21 @@ class EngineStore;
 // with a check box. Engines the store already has are shown unticked, engines that cannot be
 // imported greyed with the reason, a source that could not be read with its problem. OK adds the
 // ticked ones after the last engine, all in one write.
+//
+// The browsers' files are read in a worker, so that large profiles do not freeze the window:
+// each source is listed as it arrives, and OK waits until all are read. Icons named only by web
+// address are fetched in the background meanwhile; an engine whose icon has not arrived by OK
+// is stored without it.
 class ImportSearchesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ImportSearchesDialog(EngineStore& store, EngineLists& lists,
-                         const std::vector<ImportSource>& sources, QWidget* parent = nullptr);
+    // Runs in a worker thread, away from the widgets, and hands on each source it reads.
+    using SourceReader = std::function<void(const ImportSourceSink&)>;
+
+    ImportSearchesDialog(EngineStore& store, EngineLists& lists, SourceReader readSources,
+                         QWidget* parent = nullptr);
+    ~ImportSearchesDialog() override;
 
     // Asks for the OpenSearch description "Add file..." reads; an empty path cancels. A file dialog
     // unless replaced.
@@ -38,23 +49,41 @@ public:
     void AddSource(const ImportSource& source);
     // Adds the OpenSearch description the user chooses as a source of its own.
     void AddFile();
-    // Stores the ticked engines and closes; on a refused write warns and stays open.
+    // Stores the ticked engines and closes; on a refused write warns and stays open. Nothing
+    // while the browsers are still being read.
     void accept() override;
+    // Closing stops the reading and the icon downloads; what they bring later is dropped.
+    void done(int result) override;
 
     QTreeWidget* Tree() const { return tree_; }
+    bool IsReading() const { return pending_ != nullptr; }
 
 private:
+    struct Candidate {
+        ForeignEngine engine;
+        QTreeWidgetItem* item;
+    };
+
     // One engine as it would be stored, and whether it may be ticked.
     void AddEngine(QTreeWidgetItem* group, const ForeignEngine& engine);
+    void ReadingFinished();
+    void StopBackgroundWork();
+    void IconArrived(int candidate, const QByteArray& bytes);
 
     EngineStore& store_;
     EngineLists& lists_;
     QTreeWidget* tree_ = nullptr;
     QPushButton* addFile_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    // The "Looking for searches..." line while the browsers are read.
+    QTreeWidgetItem* pending_ = nullptr;
+    int browserSources_ = 0;
+    QFutureWatcher<ImportSource>* reading_ = nullptr;
+    EngineIconQueue* icons_ = nullptr;
     std::function<QString()> chooseFile_;
     std::function<void(const QString&)> warning_;
     // The rows that may be imported, in the order listed; each item keeps its index here.
-    std::vector<EngineFields> candidates_;
+    std::vector<Candidate> candidates_;
     // The templates of the engines stored or already listed as importable.
     QSet<QString> knownTemplates_;
 };

@@ -57,6 +57,7 @@ protected:
         dialog = window->findChild<ImportSearchesDialog*>();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(!dialog->IsReading());
         dialog->SetWarning([this](const QString& text) { warnings << text; });
     }
 
