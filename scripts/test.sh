@@ -19,4 +19,4 @@ cmake --build build-asan
 # The benchmarks are built (not run) so that they keep up with the code.
 cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON >/dev/null
 cmake --build build-release-tests
-ctest --test-dir build-release-tests --output-on-failure -j2 -L desktop -LE capture_e2e "$@"
+ctest --test-dir build-release-tests --output-on-failure -j2 -L desktop "$@"
