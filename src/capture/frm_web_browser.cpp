@@ -336,8 +336,9 @@ void frmWebBrowser::AddEngine() {
     setWindowTitle(QStringLiteral("Add Search"));
     setWindowIcon(AppImage(kImgAddSearch));
     txtName_->setText(QStringLiteral("My new search engine"));
-    ShowWindow();
+    // The page loads while the window is being mapped, not after.
     Navigate(HomePage());
+    ShowWindow();
 }
 
 void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2,
@@ -350,10 +351,10 @@ void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2
     savedData2_ = data2;
     txtName_->setText(name);
     iconPanel_->StartEdit(icon);
-    ShowWindow();
     const QString address = DecodeFormData(data2).GetData(QStringLiteral("URL"));
     // An engine without a page of its own (a default one) opens the start page.
     Navigate(address.isEmpty() ? HomePage() : QUrl(address));
+    ShowWindow();
 }
 
 void frmWebBrowser::ShowWindow() {
