@@ -16,6 +16,7 @@ TEST_PACKAGES=(
     chromium fonts-dejavu-core qt6-declarative-dev
     dbus python3-dbus python3-gi libglib2.0-bin gsettings-desktop-schemas
     gnome-settings-daemon-common
+    sway wtype grim qt6-wayland
 )
 
 wanted=("${BUILD_PACKAGES[@]}")

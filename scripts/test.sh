@@ -2,7 +2,9 @@
 # Installs what is missing and runs every test twice over: all of them built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the desktop tests against the users'
 # build (Release, no sanitizers), where faults the sanitizer build hides, such as a freed menu
-# used inside the system's Qt, do crash. Extra arguments go to both ctest runs.
+# used inside the system's Qt, do crash. The sway end-to-end test (label "compositor") runs in
+# the first pass only: that is the one run of the native Wayland paths under the sanitizers,
+# and sway on two cores is slow enough to run once. Extra arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test

@@ -11,6 +11,7 @@
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
 #include "platform/global_hotkeys.h"
+#include "platform/hotkey.h"
 #include "platform/hotkey_bindings.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
@@ -34,6 +35,9 @@ namespace {
 
 // Taken the first time the program starts where no notification area shows its icon.
 const QString kNoTrayNoticeKey = QStringLiteral("NoTrayNoticeDone");
+// Taken the first time the hotkey dialog tells how to bind the command in a desktop that offers
+// programs no hotkey service.
+const QString kDesktopHotkeyGuidanceKey = QStringLiteral("DesktopHotkeyGuidanceDone");
 
 QString WhereToFindText(const SettingsRecord& settings) {
     const QString hotkey = settings.HotkeyEnabled
@@ -113,17 +117,20 @@ void AppWindows::LoadWindows(bool firstStart) {
     const SettingsRecord& settings = app_.Settings();
     if (!systray_->RegisterHotkey(settings.HotkeyEnabled, settings.HotkeyModifiers,
                                   settings.HotkeyVirtualKey)) {
-        if (!firstStart) {
-            const bool noService = services_.hotkeys.Mechanism() == HotkeyMechanism::kCommandLine;
-            messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
-                        noService ? QStringLiteral("Unable to register hotkey:\nThis desktop lets "
-                                                   "no program register a hotkey.")
-                                  : QStringLiteral("Unable to register hotkey:\nThe hotkey is "
-                                                   "already taken."));
+        if (systray_->Hotkey().LeftToTheDesktop()) {
+            // Nothing failed: the user binds the command in the desktop, as the hotkey dialog
+            // tells. It is shown once, not at every start.
+            if (TakeConfigMarker(kDesktopHotkeyGuidanceKey)) OpenHotkeyDialog();
+        } else {
+            if (!firstStart) {
+                messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
+                            QStringLiteral("Unable to register hotkey:\nThe hotkey is already "
+                                           "taken."));
+            }
+            // A log-out while the box was open has ended its loop: nothing more is to be shown.
+            if (app_.Exiting()) return;
+            OpenHotkeyDialog();
         }
-        // A log-out while the box was open has ended its loop: nothing more is to be shown.
-        if (app_.Exiting()) return;
-        OpenHotkeyDialog();
     }
 
     lists_->LoadEngineIcons();

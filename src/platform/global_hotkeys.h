@@ -27,6 +27,9 @@ public:
     // How the combinations reach the program; the hotkey dialog names it. A backend whose
     // desktop refused it reports the mechanism the user is left with.
     virtual HotkeyMechanism Mechanism() const = 0;
+    // Whether the desktop's shortcut service refused or cancelled the last request. Mechanism()
+    // then names the command line, yet the next Grab asks the service again.
+    virtual bool ServiceRefused() const { return false; }
 
 signals:
     void Pressed(int id);

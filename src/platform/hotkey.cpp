@@ -28,4 +28,8 @@ HotkeyMechanism HotKey::Mechanism() const {
     return backend_.Mechanism();
 }
 
+bool HotKey::LeftToTheDesktop() const {
+    return backend_.Mechanism() == HotkeyMechanism::kCommandLine && !backend_.ServiceRefused();
+}
+
 }  // namespace kv

@@ -23,6 +23,9 @@ public:
     // False when either step failed (after a failed Add the ID is left unregistered).
     bool UpdateHotkey(int id, int modifiers, int virtualKey);
     HotkeyMechanism Mechanism() const;
+    // The command line is the hotkey because this desktop offers no service for one, not because
+    // a service refused it: the user binds "korvalen --toggle" in the desktop's own settings.
+    bool LeftToTheDesktop() const;
 
     // While paused, presses are swallowed without HotkeyPressed.
     bool Pause() const { return pause_; }

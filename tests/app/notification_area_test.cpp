@@ -1,6 +1,7 @@
 // The program against a StatusNotifierWatcher on a private session bus, in an X session that
 // has no XEmbed notification area: the icon registers with a host that runs at start and with
-// one that starts later, and without any the search manager is shown once.
+// one that starts later, and without any the search manager is shown once. An XEmbed area that
+// starts later takes the icon in as well.
 #include "app/desktop_driver.h"
 #include "support/temp_home.h"
 
@@ -74,6 +75,25 @@ protected:
     QString watcherOutput;
 };
 
+// An XEmbed notification area, stopped when the test ends.
+class XEmbedArea {
+public:
+    XEmbedArea() {
+        trayer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        trayer_.start(QStringLiteral("trayer"),
+                      {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                       "24", "--transparent", "false"});
+    }
+    ~XEmbedArea() {
+        trayer_.terminate();
+        if (!trayer_.waitForFinished(5000)) trayer_.kill();
+    }
+    bool Started() { return trayer_.waitForStarted(10000); }
+
+private:
+    QProcess trayer_;
+};
+
 TEST_F(NotificationAreaTest, WithAHostRunningTheIconRegistersAndNoManagerOpens) {
     StartWatcher();
     StartProgram();
@@ -100,6 +120,22 @@ TEST_F(NotificationAreaTest, WithoutAHostTheManagerShowsOnceAndTheIconFollowsALa
     StartWatcher();
     ASSERT_TRUE(WaitForRegistration()) << WatcherOutput().toStdString();
     EXPECT_TRUE(VisibleWindow(kManagerName).isEmpty());
+    Terminate();
+}
+
+TEST_F(NotificationAreaTest, WithoutAHostTheIconGoesToAnXEmbedAreaThatStartsLater) {
+    StartProgram();
+    ASSERT_FALSE(WaitForActiveWindow(kManagerName).isEmpty());
+    ASSERT_TRUE(TrayIconWindow().isEmpty());
+
+    XEmbedArea area;
+    ASSERT_TRUE(area.Started());
+    EXPECT_TRUE(WaitUntil(
+        [this] {
+            const QString icon = TrayIconWindow();
+            return !icon.isEmpty() && IsEmbedded(icon);
+        },
+        20000));
     Terminate();
 }
 

@@ -31,6 +31,8 @@ public:
     bool Ungrab(int id) override { return grabs_.erase(id) != 0; }
     kv::HotkeyMechanism Mechanism() const override { return mechanism_; }
     void SetMechanism(kv::HotkeyMechanism mechanism) { mechanism_ = mechanism; }
+    bool ServiceRefused() const override { return refused_; }
+    void SetServiceRefused(bool refused) { refused_ = refused; }
 
     const std::map<int, Combination>& Grabs() const { return grabs_; }
 
@@ -38,6 +40,7 @@ private:
     std::set<Combination> taken_;
     std::map<int, Combination> grabs_;
     kv::HotkeyMechanism mechanism_ = kv::HotkeyMechanism::kX11Grab;
+    bool refused_ = false;
 };
 
 }  // namespace kvtest

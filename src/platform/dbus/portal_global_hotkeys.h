@@ -30,6 +30,7 @@ public:
     bool Grab(int id, int modifiers, int virtualKey) override;
     bool Ungrab(int id) override;
     HotkeyMechanism Mechanism() const override;
+    bool ServiceRefused() const override { return refused_; }
 
 private slots:
     void OnActivated(const QDBusObjectPath& session, const QString& shortcutId,

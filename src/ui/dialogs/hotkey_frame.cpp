@@ -100,16 +100,19 @@ int HotkeyFrame::VirtualKey() const {
 
 bool HotkeyFrame::ApplyValues(SettingsRecord& record, HotKey& hotKey,
                               const DialogMessageSink& message) {
-    // The desktop's own shortcut carries the combination there: nothing to register.
-    if (hotKey.Mechanism() == HotkeyMechanism::kCommandLine) {
+    // The desktop's own shortcut carries the combination there: nothing to register. A service
+    // that refused before is asked again, as at the next start.
+    if (hotKey.LeftToTheDesktop()) {
         StoreValues(record, message);
         return true;
     }
-    if (record.HotkeyEnabled) hotKey.DeleteHotkey(kSearchHotkeyId);
+    const bool wasHeld = record.HotkeyEnabled && hotKey.DeleteHotkey(kSearchHotkeyId);
     const int modifiers = Modifiers();
     const int virtualKey = VirtualKey();
     if (HotkeyChecked() && !hotKey.AddHotkey(kSearchHotkeyId, modifiers, virtualKey)) {
-        if (record.HotkeyEnabled) {
+        // Only a combination that was held is taken back: asking a service that has just
+        // refused would put another request before the user.
+        if (wasHeld) {
             hotKey.AddHotkey(kSearchHotkeyId, record.HotkeyModifiers, record.HotkeyVirtualKey);
         }
         if (message) {

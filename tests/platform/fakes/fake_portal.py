@@ -1,5 +1,6 @@
 """A fake desktop portal offering GlobalShortcuts (and, unless told not to, the host app
-registry), answering each request with the response code it is given."""
+registry), answering each request with the response code it is given: one code for all
+requests of a kind, or a comma-separated list taken one per request, the last one repeating."""
 import argparse
 
 import dbus
@@ -37,6 +38,12 @@ class Portal(dbus.service.Object):
         self._bus = bus
         self._options = options
         self._recorder = recorder
+        self._answered = {"create": 0, "bind": 0}
+
+    def _next_code(self, kind, codes):
+        index = min(self._answered[kind], len(codes) - 1)
+        self._answered[kind] += 1
+        return codes[index]
 
     def _answer(self, sender, token, code, results):
         path = "%s/request/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"), token)
@@ -58,14 +65,16 @@ class Portal(dbus.service.Object):
         session = "%s/session/%s/%s" % (PORTAL_PATH, sender[1:].replace(".", "_"),
                                         options["session_handle_token"])
         Session(self._bus, session, self._recorder)
-        return self._answer(sender, options["handle_token"], self._options.create_response,
+        return self._answer(sender, options["handle_token"],
+                            self._next_code("create", self._options.create_response),
                             {"session_handle": dbus.String(session)})
 
     @dbus.service.method(SHORTCUTS, in_signature="oa(sa{sv})sa{sv}", out_signature="o",
                          sender_keyword="sender")
     def BindShortcuts(self, session, shortcuts, parent_window, options, sender=None):
         self._recorder.record("BindShortcuts", session, shortcuts, parent_window, options)
-        return self._answer(sender, options["handle_token"], self._options.bind_response,
+        return self._answer(sender, options["handle_token"],
+                            self._next_code("bind", self._options.bind_response),
                             {"shortcuts": dbus.Array(shortcuts, signature="(sa{sv})")})
 
     @dbus.service.signal(SHORTCUTS, signature="osta{sv}")
@@ -88,11 +97,15 @@ class Portal(dbus.service.Object):
             "no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
 
 
+def response_codes(text):
+    return [int(code) for code in text.split(",")]
+
+
 def main():
     parser = argparse.ArgumentParser()
     # -1: never answer.
-    parser.add_argument("--create-response", type=int, default=0)
-    parser.add_argument("--bind-response", type=int, default=0)
+    parser.add_argument("--create-response", type=response_codes, default=[0])
+    parser.add_argument("--bind-response", type=response_codes, default=[0])
     parser.add_argument("--no-registry", action="store_true")
     options = parser.parse_args()
 

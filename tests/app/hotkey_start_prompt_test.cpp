@@ -1,0 +1,87 @@
+// What a start shows when the saved hotkey cannot be registered: a failure is reported at every
+// start, while a desktop that leaves the hotkey to its own settings gets the guidance once.
+#include "app/app_windows.h"
+#include "app/application.h"
+#include "app/platform_services.h"
+#include "app/sys_tray.h"
+#include "platform/clipboard_reader.h"
+#include "platform/paths.h"
+#include "support/qt_printers.h"
+#include "support/recording_launcher.h"
+#include "ui/fake_global_hotkeys.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+class SilentClipboard : public ClipboardReader {
+public:
+    void Request() override {}
+};
+
+struct StartShown {
+    QStringList boxes;
+    bool hotkeyDialog = false;
+};
+
+// One start and exit of the program in the test's home, which keeps its configuration.
+StartShown StartOnce(GlobalHotkeys& hotkeys) {
+    kvtest::RecordingLauncher browser;
+    SilentClipboard clipboard;
+    SysTray tray;
+    StartShown shown;
+    Application app(PlatformServices{hotkeys, browser, clipboard, tray});
+    app.SetMessageBoxSink(
+        [&shown](QMessageBox::Icon, const QString&, const QString& text) { shown.boxes << text; });
+    EXPECT_EQ(app.Main(), Application::StartResult::Running);
+    if (app.Windows() != nullptr) shown.hotkeyDialog = app.Windows()->HotkeyDialog() != nullptr;
+    app.ExitProgram();
+    app.Shutdown();
+    return shown;
+}
+
+TEST(HotkeyStartPrompt, FailuresAreReportedAtEachStartTheDesktopsOwnBindingIsExplainedOnce) {
+    const QString taken =
+        QStringLiteral("Unable to register hotkey:\nThe hotkey is already taken.");
+    struct Case {
+        const char* name;
+        HotkeyMechanism mechanism;
+        bool refused;
+        bool failureEachStart;  // otherwise: the guidance at the first start only
+    };
+    const Case cases[] = {
+        {"no hotkey service (sway, GNOME before 48)", HotkeyMechanism::kCommandLine, false, false},
+        {"the portal refused the shortcut", HotkeyMechanism::kCommandLine, true, true},
+        {"the X11 key is taken", HotkeyMechanism::kX11Grab, false, true},
+        {"KDE's service has the key taken", HotkeyMechanism::kKGlobalAccel, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // A user who ran an earlier version: not a first start, no notice pending.
+            QSettings config(UserConfigFile(), QSettings::IniFormat);
+            config.clear();
+            config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
+            config.setValue(QStringLiteral("NoTrayNoticeDone"), QStringLiteral("1"));
+        }
+        kvtest::FakeGlobalHotkeys hotkeys;
+        hotkeys.SetMechanism(c.mechanism);
+        hotkeys.SetServiceRefused(c.refused);
+        // The saved default, Ctrl+Alt+A.
+        hotkeys.TakeByOtherProgram(GlobalHotkeys::kControl | GlobalHotkeys::kAlt, 'A');
+
+        const StartShown first = StartOnce(hotkeys);
+        const StartShown second = StartOnce(hotkeys);
+        EXPECT_TRUE(first.hotkeyDialog);
+        EXPECT_EQ(second.hotkeyDialog, c.failureEachStart);
+        const QStringList failure = c.failureEachStart ? QStringList{taken} : QStringList{};
+        EXPECT_EQ(first.boxes, failure);
+        EXPECT_EQ(second.boxes, failure);
+    }
+}
+
+}  // namespace
+}  // namespace kv
