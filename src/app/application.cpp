@@ -80,8 +80,11 @@ Application::StartResult Application::Main() {
     }
     storeClosed_ = false;
     if (windows_) {
-        windows_->LoadWindows(firstStart_);
+        // Listening comes first: a start-up box waits for the user, and a command meanwhile
+        // must get an answer rather than time out and start the program a second time.
         ListenForCommands();
+        windows_->LoadWindows(firstStart_);
+        windowsLoaded_ = true;
     }
     return StartResult::Running;
 }
@@ -90,6 +93,9 @@ void Application::ListenForCommands() {
     commands_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request) {
         if (!windows_ || Exiting())
             return InstanceReply{false, QStringLiteral("Korvalen is closing.")};
+        if (!windowsLoaded_)
+            return InstanceReply{false, QStringLiteral("Korvalen is still starting: answer the "
+                                                       "message it shows first.")};
         return CarryOutCommand(*windows_, store_, request);
     });
     commands_->Listen(SingleInstance::DefaultSocketPath());

@@ -83,6 +83,9 @@ private:
     int exitCode_ = 0;
     bool firstStart_ = false;
     bool storeClosed_ = true;
+    // The windows are loaded and may take commands; until then a command is answered that the
+    // program is still starting.
+    bool windowsLoaded_ = false;
     AppWindows::MessageBoxSink messageBox_;
     std::unique_ptr<AppWindows> windows_;
     std::unique_ptr<InstanceServer> commands_;

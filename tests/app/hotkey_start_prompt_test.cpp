@@ -5,12 +5,17 @@
 #include "app/platform_services.h"
 #include "app/sys_tray.h"
 #include "platform/clipboard_reader.h"
+#include "platform/instance/instance_client.h"
 #include "platform/paths.h"
+#include "platform/single_instance.h"
 #include "support/qt_printers.h"
 #include "support/recording_launcher.h"
 #include "ui/fake_global_hotkeys.h"
 
 #include <QSettings>
+#include <QTest>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,42 @@ TEST(HotkeyStartPrompt, FailuresAreReportedAtEachStartTheDesktopsOwnBindingIsExp
         EXPECT_EQ(first.boxes, failure);
         EXPECT_EQ(second.boxes, failure);
     }
+}
+
+TEST(HotkeyStartPrompt, ACommandWhileAStartBoxIsOpenIsAnsweredNotLeftWaiting) {
+    {
+        QSettings config(UserConfigFile(), QSettings::IniFormat);
+        config.clear();
+        config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
+        config.setValue(QStringLiteral("NoTrayNoticeDone"), QStringLiteral("1"));
+    }
+    kvtest::FakeGlobalHotkeys hotkeys;
+    hotkeys.SetMechanism(HotkeyMechanism::kX11Grab);
+    hotkeys.TakeByOtherProgram(GlobalHotkeys::kControl | GlobalHotkeys::kAlt, 'A');
+    kvtest::RecordingLauncher browser;
+    SilentClipboard clipboard;
+    SysTray tray;
+    Application app(PlatformServices{hotkeys, browser, clipboard, tray});
+    std::optional<InstanceAnswer> answer;
+    // `korvalen --toggle` run while the taken-hotkey box waits for the user.
+    app.SetMessageBoxSink([&answer](QMessageBox::Icon, const QString&, const QString&) {
+        auto asked = std::async(std::launch::async, [] {
+            return AskInstance(SingleInstance::DefaultSocketPath(),
+                               {.command = InstanceRequest::Command::Toggle}, 10000);
+        });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            20000));
+        answer = asked.get();
+    });
+    ASSERT_EQ(app.Main(), Application::StartResult::Running);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, InstanceAnswer::Status::Answered);
+    EXPECT_FALSE(answer->reply.ok);
+    EXPECT_EQ(answer->reply.error,
+              "Korvalen is still starting: answer the message it shows first.");
+    app.ExitProgram();
+    app.Shutdown();
 }
 
 }  // namespace
