@@ -121,6 +121,7 @@ void ImportSearchesDialog::ReadingFinished() {
         auto* none = new QTreeWidgetItem({QStringLiteral("No browser with searches was found.")});
         none->setFlags(Qt::ItemIsEnabled);
         tree_->insertTopLevelItem(0, none);
+        none->setFirstColumnSpanned(true);
     }
     ok_->setEnabled(true);
 }
