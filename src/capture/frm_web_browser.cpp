@@ -189,10 +189,7 @@ void frmWebBrowser::BuildControls() {
     coolLayout->addWidget(toolbar_);
     coolLayout->addWidget(pctURL_);
     connect(cmbURL_->lineEdit(), &QLineEdit::returnPressed, this, &frmWebBrowser::GoToTypedAddress);
-    // The box also reports an activation when it loses focus holding a listed address: that
-    // is the user clicking into the page, and must not load the page again under the mouse.
     connect(cmbURL_, &QComboBox::activated, this, [this](int index) {
-        if (cmbURL_->itemText(index) == page_->url().toString()) return;
         cmbURL_->setEditText(cmbURL_->itemText(index));
         GoToTypedAddress();
     });
@@ -451,7 +448,9 @@ void frmWebBrowser::UrlChanged(const QUrl& url) {
         cmbURL_->addItem(address);
         index = cmbURL_->count() - 1;
     }
-    // The page shown is the history's current entry, as the address box shows it.
+    // The page shown is the history's current entry. The box also reports an activation when
+    // it loses focus holding a listed address other than its current one: that would be the
+    // user clicking into the page, loading it again under the mouse.
     cmbURL_->setCurrentIndex(index);
     cmbURL_->setEditText(address);
 }
