@@ -18,7 +18,7 @@ frmSystray::frmSystray(Actions actions, SysTray& tray, GlobalHotkeys& hotkeys,
     connect(&tray_, &SysTray::MouseUp, this, [this](int button) {
         if (button != SysTray::kRight) return;
         if (actions_.beforeMenu) actions_.beforeMenu();
-        menu_.popup(QCursor::pos());
+        menuOpener_.PopupAt(QCursor::pos());
     });
     connect(&tray_, &SysTray::Click, this, &frmSystray::ShowAction);
     connect(&tray_, &SysTray::DblClick, this, [this](int button) {

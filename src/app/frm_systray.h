@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sys_tray.h"
+#include "app/tray_menu_opener.h"
 #include "platform/hotkey.h"
 #include "platform/program_state.h"
 
@@ -66,6 +67,7 @@ private:
     const ProgramState& state_;
     HotKey hotkey_;
     QMenu menu_;
+    TrayMenuOpener menuOpener_{menu_};
 };
 
 }  // namespace kv

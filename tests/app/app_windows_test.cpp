@@ -1,4 +1,4 @@
-// The help windows of the tray menu as the running program keeps them.
+// The tray menu and the help windows it opens, as the running program keeps them.
 #include "app/application.h"
 #include "app/desktop_services.h"
 #include "app/frm_systray.h"
@@ -10,9 +10,11 @@
 #include "ui/dialogs/frm_about.h"
 #include "ui/dialogs/frm_report_site.h"
 #include "ui/dialogs/frm_tutorial.h"
+#include "ui/search/search_window.h"
 #include "ui/widgets/link.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace kv {
 namespace {
@@ -103,6 +109,56 @@ TEST_F(AppWindowsTest, EachAboutBoxShowsTheMakersAddressesOfItsOpening) {
     EXPECT_EQ(second->findChild<Link*>("lnkWebsite")->Caption(), "http://127.0.0.1:8123");
     EXPECT_EQ(second->findChild<Link*>("lnkEmail")->Address(), "mailto:help@korvalen.test");
     // Left open: the program's exit unloads it.
+}
+
+// The window X has given the keyboard focus to.
+xcb_window_t FocusedWindow() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return XCB_WINDOW_NONE;
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_window_t focus = XCB_WINDOW_NONE;
+    if (reply != nullptr) focus = reply->focus;
+    free(reply);
+    return focus;
+}
+
+// X takes the focus from the strip as it hides, and the program hears of it a moment later
+// (then it closes every menu). A right click on the icon in between: the focus settles away
+// from the hidden strip, and the menu is open after that.
+TEST_F(AppWindowsTest, TheTrayMenuOpenedAsTheSearchWindowHidesStaysOpen) {
+    // The first start's guide would take the focus back from the strip.
+    frmTutorial* tutorial = app_.Windows()->Tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tutorial));
+    Click(tutorial, "cmdClose");
+    frmSystray* systray = app_.Windows()->Systray();
+    QMenu& menu = systray->Menu();
+    for (const bool whileFading : {true, false}) {
+        SCOPED_TRACE(whileFading ? "clicked while the strip fades"
+                                 : "clicked once X moved the focus");
+        systray->ShowAction();
+        frmSearch* strip = app_.Windows()->Search();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isActiveWindow(); }, 20000));
+
+        strip->HideMe();  // a search was sent
+        if (!whileFading) {
+            strip->FinishHiding();
+            const auto stripWindow = static_cast<xcb_window_t>(strip->winId());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() != stripWindow; }, 10000));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        emit systray->Tray().MouseUp(SysTray::kRight);
+        EXPECT_FALSE(strip->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 10000))
+            << "the program heard that the hidden strip lost the focus";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));
+        menu.hide();
+    }
 }
 
 TEST_F(AppWindowsTest, AReportOutlivesTheCaptureBrowserAndEndsInTheTray) {

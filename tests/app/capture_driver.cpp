@@ -83,12 +83,8 @@ std::optional<QPoint> FindPattern(const QImage& shot, const QImage& pattern, con
     return std::nullopt;
 }
 
-void MoveMouse(const QPoint& at) {
-    Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-}
-
 void ClickMouse(const QPoint& at) {
-    MoveMouse(at);
+    EXPECT_TRUE(MovePointer(at));
     Xdotool({"click", "1"});
 }
 
@@ -180,11 +176,11 @@ bool WaitForBorder(const QRect& field, QRgb colour) {
 
 void CaptureDesktopTest::ChooseField(const QRect& field) {
     EXPECT_EQ(BorderOf(field), kOwnBorder);
-    MoveMouse(field.center());
+    EXPECT_TRUE(MovePointer(field.center()));
     EXPECT_TRUE(WaitForBorder(field, kYellow)) << "hovered";
-    MoveMouse(field.bottomLeft() + QPoint(0, 60));
+    EXPECT_TRUE(MovePointer(field.bottomLeft() + QPoint(0, 60)));
     EXPECT_TRUE(WaitForBorder(field, kOwnBorder)) << "left";
-    MoveMouse(field.center());
+    EXPECT_TRUE(MovePointer(field.center()));
     EXPECT_TRUE(WaitForBorder(field, kYellow)) << "hovered again";
     Xdotool({"click", "1"});
     EXPECT_TRUE(WaitForBorder(field, kRed)) << "chosen";
@@ -246,7 +242,7 @@ void CaptureDesktopTest::EditByDoubleClickOnIcon(const QString& manager) {
         [&] { return !(icon = AreaOfColour(Screenshot(area), kSiteIconColour, area)).isEmpty(); },
         10000))
         << "the engine's icon is listed";
-    MoveMouse(icon.center());
+    EXPECT_TRUE(MovePointer(icon.center()));
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     const QString window = WaitForCaptureWindow(QStringLiteral("Edit Search"));
     ASSERT_FALSE(window.isEmpty());

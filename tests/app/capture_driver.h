@@ -43,7 +43,6 @@ int CountOfColour(const QImage& shot, QRgb colour);
 // Where the opaque pixels of `pattern` are shown in the shot of `area`: the pattern's top
 // left on the screen.
 std::optional<QPoint> FindPattern(const QImage& shot, const QImage& pattern, const QRect& area);
-void MoveMouse(const QPoint& at);
 void ClickMouse(const QPoint& at);
 
 // Runs korvalen against a local site whose pages the test sets.

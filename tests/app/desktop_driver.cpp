@@ -98,7 +98,7 @@ QString ActivateWindow(const QString& name, int timeoutMs) {
 namespace {
 
 struct WindowFacts {
-    int height = 0;
+    QRect onScreen;  // xdotool's geometry is off by the frame for windows with one
     bool overrideRedirect = false;
     bool childOfRoot = false;
     bool found = false;
@@ -114,8 +114,14 @@ WindowFacts Facts(const QString& window) {
         if (line.startsWith(QStringLiteral("Parent window id:"))) {
             facts.found = true;
             facts.childOfRoot = line.contains(QStringLiteral("(the root window)"));
+        } else if (line.startsWith(QStringLiteral("Absolute upper-left X:"))) {
+            facts.onScreen.moveLeft(line.section(':', 1).trimmed().toInt());
+        } else if (line.startsWith(QStringLiteral("Absolute upper-left Y:"))) {
+            facts.onScreen.moveTop(line.section(':', 1).trimmed().toInt());
+        } else if (line.startsWith(QStringLiteral("Width:"))) {
+            facts.onScreen.setWidth(line.mid(6).trimmed().toInt());
         } else if (line.startsWith(QStringLiteral("Height:"))) {
-            facts.height = line.mid(7).trimmed().toInt();
+            facts.onScreen.setHeight(line.mid(7).trimmed().toInt());
         } else if (line.startsWith(QStringLiteral("Override Redirect State:"))) {
             facts.overrideRedirect = line.endsWith(QStringLiteral("yes"));
         }
@@ -124,6 +130,10 @@ WindowFacts Facts(const QString& window) {
 }
 
 }  // namespace
+
+QRect WindowOnScreen(const QString& window) {
+    return Facts(window).onScreen;
+}
 
 int OpenPopups() {
     // Menus and drop-down lists bypass the window manager and sit on the root window; the tray
@@ -135,7 +145,10 @@ int OpenPopups() {
         Xdotool({"search", "--onlyvisible", "--class", "korvalen"}).split('\n', Qt::SkipEmptyParts);
     for (const QString& window : windows) {
         const WindowFacts facts = Facts(window);
-        if (facts.overrideRedirect && facts.childOfRoot && facts.height > kTallestTooltip) ++popups;
+        if (facts.overrideRedirect && facts.childOfRoot &&
+            facts.onScreen.height() > kTallestTooltip) {
+            ++popups;
+        }
     }
     return popups;
 }
@@ -152,12 +165,27 @@ void ClickAt(const QString& window, double xFraction, double yFraction, int butt
     if (sinceLastClick.isValid() && sinceLastClick.elapsed() < kClickSpacingMs) {
         QThread::msleep(static_cast<unsigned long>(kClickSpacingMs - sinceLastClick.elapsed()));
     }
-    const QSize size = WindowSize(window);
-    Xdotool({"mousemove", "--sync", "--window", window,
-             QString::number(int(size.width() * xFraction)),
-             QString::number(int(size.height() * yFraction))});
+    const QRect area = WindowOnScreen(window);
+    EXPECT_TRUE(MovePointer(area.topLeft() +
+                            QPoint(int(area.width() * xFraction), int(area.height() * yFraction))));
     Xdotool({"click", QString::number(button)});
     sinceLastClick.start();
+}
+
+QPoint PointerPosition() {
+    QPoint at(-1, -1);
+    for (const QString& line : Xdotool({"getmouselocation", "--shell"}).split('\n')) {
+        if (line.startsWith("X=")) at.setX(line.mid(2).toInt());
+        if (line.startsWith("Y=")) at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+bool MovePointer(const QPoint& to) {
+    // Not xdotool's --sync: it waits for the pointer to leave where it was, which takes its
+    // whole time-out when the pointer is at the target already.
+    Xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+    return WaitUntil([&] { return PointerPosition() == to; }, 10000);
 }
 
 void DesktopTest::SetUp() {

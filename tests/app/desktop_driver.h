@@ -3,6 +3,7 @@
 #include "support/fake_browser.h"
 #include "support/qt_printers.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -24,6 +25,8 @@ QString VisibleWindow(const QString& name);
 QString ActiveWindowName();
 // A window's place on the screen and its size; empty when it is not there.
 QRect WindowGeometry(const QString& window);
+// Where a window's own area (inside any frame) is on the screen.
+QRect WindowOnScreen(const QString& window);
 // Waits until the window named `name` is shown and has the keyboard focus; gives its id, or
 // an empty text when that did not happen in time.
 QString WaitForActiveWindow(const QString& name, int timeoutMs = 20000);
@@ -33,6 +36,10 @@ QString ActivateWindow(const QString& name, int timeoutMs = 20000);
 int OpenPopups();
 // Presses a key and waits until the number of open popups is `popupsAfter`.
 bool PressKeyForPopups(const QString& key, int popupsAfter, int timeoutMs = 10000);
+// Where the pointer is on the screen.
+QPoint PointerPosition();
+// Moves the pointer to a place on the screen; true once it is there.
+bool MovePointer(const QPoint& to);
 // Clicks inside a window at a fraction of its size (the dialogs keep their design proportions).
 // The pointer has reached the place before the button goes down; the click is kept apart in
 // time from the previous one, so that two never make a double click.

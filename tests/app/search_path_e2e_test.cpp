@@ -51,7 +51,7 @@ TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
 
     // Pressing the right button alone opens nothing; the menu comes with the release.
     const QString icon = TrayIconWindow();
-    Xdotool({"mousemove", "--sync", "--window", icon, "5", "5"});
+    ASSERT_TRUE(MovePointer(WindowOnScreen(icon).topLeft() + QPoint(5, 5)));
     Xdotool({"mousedown", "3"});
     EXPECT_FALSE(WaitUntil([] { return OpenPopups() > 0; }, 1000));
     Xdotool({"mouseup", "3"});
@@ -80,13 +80,9 @@ TEST_F(SearchPathTest, TheTrayMenuOpensRightAfterASearchWithTheMouse) {
         Xdotool({"type", "x"});
         // The search button sits at the strip's right end; the pointer rests on it a moment
         // first, as a person's does.
-        const QString width = Xdotool({"getwindowgeometry", "--shell", window})
-                                  .section("WIDTH=", 1)
-                                  .section('\n', 0, 0);
-        Xdotool(
-            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 60), "19"});
-        Xdotool(
-            {"mousemove", "--sync", "--window", window, QString::number(width.toInt() - 55), "19"});
+        const QRect strip = WindowOnScreen(window);
+        ASSERT_TRUE(MovePointer(strip.topRight() + QPoint(-59, 19)));
+        ASSERT_TRUE(MovePointer(strip.topRight() + QPoint(-54, 19)));
         Xdotool({"click", "1"});
         ASSERT_TRUE(browser->WaitForCount(search, 15000));
         // Straight to the tray icon and click while the strip is still fading out.
@@ -94,6 +90,10 @@ TEST_F(SearchPathTest, TheTrayMenuOpensRightAfterASearchWithTheMouse) {
         ASSERT_FALSE(icon.isEmpty());
         Xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});
         ASSERT_TRUE(WaitUntil([] { return OpenPopups() == 1; }, 10000)) << "search " << search;
+        // The menu stays in use: it is not closed when the program hears the strip lost the
+        // focus.
+        ASSERT_TRUE(PressKeyForPopups("p", 2)) << "search " << search;
+        ASSERT_TRUE(PressKeyForPopups("Escape", 1)) << "search " << search;
         ASSERT_TRUE(PressKeyForPopups("Escape", 0));
         ASSERT_TRUE(WaitUntil([] { return !SearchWindowVisible(); }, 5000));
     }
