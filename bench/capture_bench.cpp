@@ -90,7 +90,7 @@ TEST_F(CaptureBench, AddToStartPagePainted) {
     const QString manager = OpenManager();
     const std::optional<QPoint> addButton = FindAddButton(manager);
     ASSERT_TRUE(addButton.has_value());
-    MoveMouse(*addButton);
+    ASSERT_TRUE(MovePointer(*addButton));
 
     QList<double> korvalenMs;
     QList<double> bareMs;
@@ -113,7 +113,7 @@ TEST_F(CaptureBench, AddToStartPagePainted) {
         }
         ClickMouse(CancelButton(window));
         ASSERT_TRUE(WaitUntil([&] { return CaptureProcessGone(); }, 20000));
-        MoveMouse(*addButton);
+        ASSERT_TRUE(MovePointer(*addButton));
 
         QProcess bare;
         bare.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -161,7 +161,7 @@ TEST_F(CaptureBench, OkToEngineListedAndTrayMemory) {
         ChooseField(field);
         const int engines = EngineCount();
         const QPoint ok = OkButton(window);
-        MoveMouse(ok);
+        ASSERT_TRUE(MovePointer(ok));
 
         QElapsedTimer clock;
         clock.start();
