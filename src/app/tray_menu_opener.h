@@ -24,15 +24,15 @@ public:
     // A popup is waiting for the focus to settle.
     bool Waiting() const { return settleTimer_.isActive(); }
 
-    static bool FocusLossPending();
-
 private:
+    static bool FocusLossPending();
     void OnFocusChanged();
     void OpenNow();
 
     QMenu& menu_;
     QPoint at_;
-    // Qt gives up on a focus coming back after 400 ms; the menu never waits much longer.
+    // Qt reports the loss within a few hundred milliseconds; should that report never come, the
+    // menu still opens after this.
     QTimer settleTimer_;
 };
 
