@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(
-    cmake ninja-build g++ pkg-config clang-format ccache
+    cmake ninja-build g++ pkg-config clang-format ccache lld
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-webengine-dev qt6-webchannel-dev
     libsqlite3-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev liblz4-dev
