@@ -18,7 +18,8 @@ cmake --build build-asan
     ctest --test-dir build-asan --output-on-failure -j2 "$@"
 )
 
-# The benchmarks are built (not run) so that they keep up with the code.
+# The users' build makes only what its desktop tests run, and the benchmarks (built, not run,
+# so that they keep up with the code).
 cmake -S . -B build-release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON >/dev/null
-cmake --build build-release-tests
+cmake --build build-release-tests --target kv_desktop_tests kv_bench_programs
 ctest --test-dir build-release-tests --output-on-failure -j2 -L desktop "$@"

@@ -2,7 +2,6 @@
 
 #include "app/application.h"
 #include "app/bench_marks.h"
-#include "app/config_marker.h"
 #include "app/frm_systray.h"
 #include "app/strip_placement.h"
 #include "app/website_reports.h"
@@ -14,6 +13,7 @@
 #include "platform/hotkey.h"
 #include "platform/hotkey_bindings.h"
 #include "platform/paths.h"
+#include "platform/user_config.h"
 #include "search/search_dispatch.h"
 #include "store/engine_lists.h"
 #include "ui/dialogs/frm_about.h"
@@ -32,12 +32,6 @@
 
 namespace kv {
 namespace {
-
-// Taken the first time the program starts where no notification area shows its icon.
-const QString kNoTrayNoticeKey = QStringLiteral("NoTrayNoticeDone");
-// Taken the first time the hotkey dialog tells how to bind the command in a desktop that offers
-// programs no hotkey service.
-const QString kDesktopHotkeyGuidanceKey = QStringLiteral("DesktopHotkeyGuidanceDone");
 
 QString WhereToFindText(const SettingsRecord& settings) {
     const QString hotkey = settings.HotkeyEnabled
@@ -120,7 +114,7 @@ void AppWindows::LoadWindows(bool firstStart) {
         if (systray_->Hotkey().LeftToTheDesktop()) {
             // Nothing failed: the user binds the command in the desktop, as the hotkey dialog
             // tells. It is shown once, not at every start.
-            if (TakeConfigMarker(kDesktopHotkeyGuidanceKey)) OpenHotkeyDialog();
+            if (UserConfig().TakeMarker(ConfigKey::DesktopHotkeyGuidanceDone)) OpenHotkeyDialog();
         } else {
             if (!firstStart) {
                 messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
@@ -137,7 +131,7 @@ void AppWindows::LoadWindows(bool firstStart) {
 
     InstallBenchMarks();
     if (!systray_->ShowIcon() && !systray_->Tray().IsShown() &&
-        TakeConfigMarker(kNoTrayNoticeKey)) {
+        UserConfig().TakeMarker(ConfigKey::NoTrayNoticeDone)) {
         // Without the icon a new user would not know the program runs, nor how to reach it.
         ManageSearches();
         manager_->ShowNotice(WhereToFindText(settings));

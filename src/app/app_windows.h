@@ -49,7 +49,8 @@ public:
     void OpenSettings();
 
     frmSystray* Systray() const { return systray_.get(); }
-    frmSearch* Search() const { return search_.get(); }
+    // Null until the search window is made (see SearchWindow()).
+    frmSearch* ExistingSearchWindow() const { return search_.get(); }
     // The search window, made now if it is not made yet; null once the program is exiting.
     frmSearch* SearchWindow();
     // Null until the tutorial is first shown.

@@ -1,11 +1,11 @@
 #include "app/application.h"
 
-#include "app/config_marker.h"
 #include "app/instance_commands.h"
 #include "platform/file_helpers.h"
 #include "platform/instance/instance_server.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "platform/user_config.h"
 #include "search/search_pages.h"
 #include "store/default_engines.h"
 #include "ui/dialogs/dialog_messages.h"
@@ -16,12 +16,6 @@
 #include <QTimer>
 
 namespace kv {
-namespace {
-
-const QString kFirstStartKey = QStringLiteral("FirstStartDone");
-
-}  // namespace
-
 void ShowStoreMessageBox(const StoreMessage& message) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if (message.kind == StoreMessage::Kind::CreateFailed) icon = QMessageBox::Critical;
@@ -63,7 +57,7 @@ Application::StartResult Application::Main() {
 
     dataFolder_ = kv::DataFolder();
     storePath_ = StorePathIn(dataFolder_);
-    firstStart_ = TakeConfigMarker(kFirstStartKey);
+    firstStart_ = UserConfig().TakeMarker(ConfigKey::FirstStartDone);
     if (services_) {
         windows_ = std::make_unique<AppWindows>(*this, *services_, messageBox_);
         windows_->LoadTutorial(firstStart_);

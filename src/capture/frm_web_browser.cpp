@@ -6,7 +6,7 @@
 #include "capture/engine_icon_panel.h"
 #include "capture/search_template.h"
 #include "capture/site_search_offer.h"
-#include "platform/paths.h"
+#include "platform/user_config.h"
 #include "store/property_bag.h"
 #include "ui/dialogs/frm_tutorial.h"
 #include "ui/widgets/app_images.h"
@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -64,9 +63,8 @@ QString ReadResource(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-QUrl ConfiguredPage(const char* key) {
-    const QSettings config(UserConfigFile(), QSettings::IniFormat);
-    const QString text = config.value(QLatin1String(key)).toString().trimmed();
+QUrl ConfiguredPage(ConfigKey key) {
+    const QString text = UserConfig().Value(key);
     return text.isEmpty() ? kStartPage : frmWebBrowser::AddressFromText(text);
 }
 
@@ -305,11 +303,11 @@ void frmWebBrowser::LayoutControls() {
 }
 
 QUrl frmWebBrowser::HomePage() {
-    return ConfiguredPage("CaptureBrowser/HomePage");
+    return ConfiguredPage(ConfigKey::CaptureHomePage);
 }
 
 QUrl frmWebBrowser::SearchPage() {
-    return ConfiguredPage("CaptureBrowser/SearchPage");
+    return ConfiguredPage(ConfigKey::CaptureSearchPage);
 }
 
 QUrl frmWebBrowser::AddressFromText(const QString& text) {

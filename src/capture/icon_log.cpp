@@ -1,3 +1,3 @@
 #include "capture/icon_log.h"
 
-Q_LOGGING_CATEGORY(lcCaptureIcons, "kv.capture.icons")
+Q_LOGGING_CATEGORY(lcCaptureIcons, "korvalen.icons")

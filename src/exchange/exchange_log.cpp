@@ -2,6 +2,6 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcExchange, "kv.exchange")
+Q_LOGGING_CATEGORY(lcExchange, "korvalen.exchange")
 
 }  // namespace kv

@@ -1,10 +1,9 @@
 #include "platform/maker_addresses.h"
 
-#include "platform/paths.h"
+#include "platform/user_config.h"
 #include "platform/web_address.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 #include <QUrl>
 
 namespace kv {
@@ -12,11 +11,6 @@ namespace {
 
 const QString kDefaultWebSite = QStringLiteral("https://www.ostrevane.example");
 const QString kDefaultSupportMail = QStringLiteral("support@ostrevane.example");
-
-QString ConfigValue(const char* key) {
-    const QSettings config(UserConfigFile(), QSettings::IniFormat);
-    return config.value(QLatin1String(key)).toString().trimmed();
-}
 
 // Only a plain web address may stand in for the maker's site: anything else (another scheme,
 // a local file, text with blanks) would have the browser open something we never meant.
@@ -43,12 +37,12 @@ QString WithoutTrailingSlashes(QString text) {
 }  // namespace
 
 QString MakerWebSite() {
-    const QString value = WithoutTrailingSlashes(ConfigValue(kMakerWebSiteKey));
+    const QString value = WithoutTrailingSlashes(UserConfig().Value(ConfigKey::MakerWebSite));
     return IsPlainWebAddress(value) ? value : kDefaultWebSite;
 }
 
 QString SupportMail() {
-    const QString value = ConfigValue(kSupportMailKey);
+    const QString value = UserConfig().Value(ConfigKey::SupportMail);
     return IsMailAddress(value) ? value : kDefaultSupportMail;
 }
 
@@ -64,7 +58,7 @@ QString UpdatePage() {
 }
 
 QString ReportAddress() {
-    const QString value = ConfigValue(kReportAddressKey);
+    const QString value = UserConfig().Value(ConfigKey::ReportAddress);
     if (IsPlainWebAddress(value)) return value;
     return MakerWebSite() + QStringLiteral("/korvalen/report-site");
 }

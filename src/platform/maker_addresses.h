@@ -7,11 +7,6 @@
 // back to a default on a reserved .example host, so nothing reaches a real site by accident.
 namespace kv {
 
-// Keys inside UserConfigFile().
-inline constexpr char kMakerWebSiteKey[] = "Maker/WebSite";
-inline constexpr char kSupportMailKey[] = "Maker/SupportMail";
-inline constexpr char kReportAddressKey[] = "Maker/ReportAddress";
-
 inline constexpr char kProductName[] = "Korvalen";
 inline constexpr char kProductVersion[] = "1.00";
 

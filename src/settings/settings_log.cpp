@@ -2,6 +2,6 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcSettings, "kv.settings")
+Q_LOGGING_CATEGORY(lcSettings, "korvalen.settings")
 
 }  // namespace kv

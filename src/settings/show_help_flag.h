@@ -19,6 +19,6 @@ struct ShowHelpFlag {
 
 ShowHelpFlag ReadShowHelpFlag(const QString& configFile);
 // Writes "1" or "0"; false, logged, when the file could not be written.
-bool WriteShowHelpFlag(const QString& configFile, bool show);
+[[nodiscard]] bool WriteShowHelpFlag(const QString& configFile, bool show);
 
 }  // namespace kv

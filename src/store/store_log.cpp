@@ -2,6 +2,6 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcStore, "kv.store")
+Q_LOGGING_CATEGORY(lcStore, "korvalen.store")
 
 }  // namespace kv

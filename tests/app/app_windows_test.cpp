@@ -139,7 +139,7 @@ TEST_F(AppWindowsTest, TheTrayMenuOpenedAsTheSearchWindowHidesStaysOpen) {
         SCOPED_TRACE(whileFading ? "clicked while the strip fades"
                                  : "clicked once X moved the focus");
         systray->ShowAction();
-        frmSearch* strip = app_.Windows()->Search();
+        frmSearch* strip = app_.Windows()->ExistingSearchWindow();
         ASSERT_NE(strip, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isActiveWindow(); }, 20000));
 

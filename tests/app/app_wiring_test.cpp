@@ -80,7 +80,8 @@ public:
         action->trigger();
     }
     bool SearchShown() {
-        return Windows().Search() != nullptr && Windows().Search()->SearchShown();
+        return Windows().ExistingSearchWindow() != nullptr &&
+               Windows().ExistingSearchWindow()->SearchShown();
     }
 
     QStringList exitLog_;
@@ -181,7 +182,7 @@ TEST_F(AppWiringTest, AutoPasteTakesTheTextTheClipboardGivesLater) {
     ASSERT_TRUE(SearchShown());
     EXPECT_EQ(clipboard_.requests, 1);
     emit clipboard_.TextRead(true, QStringLiteral("pasted words"));
-    EXPECT_EQ(Windows().Search()->SearchBox()->Text(), "pasted words");
+    EXPECT_EQ(Windows().ExistingSearchWindow()->SearchBox()->Text(), "pasted words");
 }
 
 TEST_F(AppWiringTest, ExitUnloadsTheWindowsInOrderThenSavesWhatTheyLeftInTheSettings) {
@@ -197,9 +198,9 @@ TEST_F(AppWiringTest, ExitUnloadsTheWindowsInOrderThenSavesWhatTheyLeftInTheSett
     logDestruction(Windows().Manager(), "manager");
     logDestruction(Windows().Settings(), "settings dialog");
     logDestruction(Windows().Tutorial(), "tutorial");
-    logDestruction(Windows().Search(), "search window");
+    logDestruction(Windows().ExistingSearchWindow(), "search window");
     // The last window to go changes a setting as it goes: the save must still see it.
-    QObject::connect(Windows().Search(), &QObject::destroyed,
+    QObject::connect(Windows().ExistingSearchWindow(), &QObject::destroyed,
                      [this] { app_.Settings().frmSearchWidth = 333; });
 
     Choose("mnuSystrayExit");

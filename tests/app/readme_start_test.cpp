@@ -47,6 +47,14 @@ TEST_F(ReadmeStartTest, TheStartCommandBuildsTheProgramAndPutsItInTheTray) {
     SkipFirstStart();
     korvalen.setProcessChannelMode(QProcess::ForwardedChannels);
     korvalen.setWorkingDirectory(clone);
+    // A person's compiler cache lives in their real home, which this test has moved away: the
+    // build finds it again as it would on their machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("CCACHE_DIR")) &&
+        !qEnvironmentVariableIsEmpty("KV_CCACHE_DIR")) {
+        environment.insert(QStringLiteral("CCACHE_DIR"), qEnvironmentVariable("KV_CCACHE_DIR"));
+    }
+    korvalen.setProcessEnvironment(environment);
     // The command ends by replacing itself with the program, so this process is the program.
     korvalen.start(QStringLiteral("bash"), {"-c", "exec " + command});
     ASSERT_TRUE(korvalen.waitForStarted(10000));

@@ -34,7 +34,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!searchExisted && event->type() == QEvent::Paint && watched->inherits(kTrayIconClass))
-            searchExisted = app_.Windows() != nullptr && app_.Windows()->Search() != nullptr;
+            searchExisted =
+                app_.Windows() != nullptr && app_.Windows()->ExistingSearchWindow() != nullptr;
         return false;
     }
 
@@ -71,19 +72,20 @@ TEST_F(SearchWindowPrebuildTest, TheSearchWindowIsBuiltHiddenOnlyAfterTheTrayIco
     FirstIconPaint iconPaint(*app_);
     ASSERT_EQ(app_->Main(), Application::StartResult::Running);
     AppWindows& windows = *app_->Windows();
-    EXPECT_EQ(windows.Search(), nullptr) << "built during start-up, before the icon";
+    EXPECT_EQ(windows.ExistingSearchWindow(), nullptr) << "built during start-up, before the icon";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.Search() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows.ExistingSearchWindow() != nullptr; }, kWaitMs));
     ASSERT_TRUE(iconPaint.searchExisted.has_value()) << "the icon was never drawn";
     EXPECT_FALSE(*iconPaint.searchExisted) << "built before the icon was drawn";
-    frmSearch* search = windows.Search();
+    frmSearch* search = windows.ExistingSearchWindow();
     EXPECT_FALSE(search->isVisible());
     EXPECT_FALSE(search->SearchShown());
     EXPECT_TRUE(search->testAttribute(Qt::WA_WState_Created)) << "no native window yet";
 
     // The tray's Show action uses the window built ahead, and shows it.
     windows.Systray()->ShowAction();
-    EXPECT_EQ(windows.Search(), search);
+    EXPECT_EQ(windows.ExistingSearchWindow(), search);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(search, kWaitMs));
 }
 
@@ -91,7 +93,7 @@ TEST_F(SearchWindowPrebuildTest, AShowBeforeTheLoopRunsBuildsTheWindowAtOnceAndO
     ASSERT_EQ(app_->Main(), Application::StartResult::Running);
     AppWindows& windows = *app_->Windows();
     windows.Systray()->ShowAction();
-    frmSearch* search = windows.Search();
+    frmSearch* search = windows.ExistingSearchWindow();
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->SearchShown());
 
@@ -99,7 +101,7 @@ TEST_F(SearchWindowPrebuildTest, AShowBeforeTheLoopRunsBuildsTheWindowAtOnceAndO
     SysTray& tray = windows.Systray()->Tray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.IconDrawPending(); }, kWaitMs));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(windows.Search(), search);
+    EXPECT_EQ(windows.ExistingSearchWindow(), search);
     EXPECT_TRUE(search->SearchShown());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(search, kWaitMs));
 }
@@ -112,11 +114,11 @@ TEST_F(SearchWindowPrebuildTest, LeavingBeforeTheIconIsDrawnBuildsNoSearchWindow
     SysTray& tray = app_->Windows()->Systray()->Tray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.IconDrawPending(); }, kWaitMs));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(app_->Windows()->Search(), nullptr);
+    EXPECT_EQ(app_->Windows()->ExistingSearchWindow(), nullptr);
 
     app_->Shutdown();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(app_->Windows()->Search(), nullptr);
+    EXPECT_EQ(app_->Windows()->ExistingSearchWindow(), nullptr);
 }
 
 }  // namespace

@@ -24,14 +24,14 @@ TEST(MakerAddressesTest, DefaultsLiveOnAReservedExampleHost) {
 }
 
 TEST(MakerAddressesTest, ConfigFileOverridesEachAddress) {
-    WriteConfig(kv::kMakerWebSiteKey, QStringLiteral("http://127.0.0.1:8123//"));
-    WriteConfig(kv::kSupportMailKey, QStringLiteral("help@korvalen.test"));
+    WriteConfig("Maker/WebSite", QStringLiteral("http://127.0.0.1:8123//"));
+    WriteConfig("Maker/SupportMail", QStringLiteral("help@korvalen.test"));
     EXPECT_EQ(kv::MakerWebSite(), QStringLiteral("http://127.0.0.1:8123"));
     EXPECT_EQ(kv::SupportMail(), QStringLiteral("help@korvalen.test"));
     EXPECT_EQ(kv::UpdatePage(),
               QStringLiteral("http://127.0.0.1:8123/update?prog=Korvalen&ver=1.00"));
     EXPECT_EQ(kv::ReportAddress(), QStringLiteral("http://127.0.0.1:8123/korvalen/report-site"));
-    WriteConfig(kv::kReportAddressKey, QStringLiteral("http://127.0.0.1:9000/r"));
+    WriteConfig("Maker/ReportAddress", QStringLiteral("http://127.0.0.1:9000/r"));
     EXPECT_EQ(kv::ReportAddress(), QStringLiteral("http://127.0.0.1:9000/r"));
 }
 
@@ -42,7 +42,7 @@ TEST(MakerAddressesTest, MalformedValuesFallBackToTheDefaults) {
         QStringLiteral("https://a b.example"),   QStringLiteral("--new-window"),
     };
     for (const QString& site : badSites) {
-        WriteConfig(kv::kMakerWebSiteKey, site);
+        WriteConfig("Maker/WebSite", site);
         EXPECT_EQ(kv::MakerWebSite(), QStringLiteral("https://www.ostrevane.example"))
             << site.toStdString();
     }
@@ -54,7 +54,7 @@ TEST(MakerAddressesTest, MalformedValuesFallBackToTheDefaults) {
         QStringLiteral("no-at-sign"),
     };
     for (const QString& mail : badMails) {
-        WriteConfig(kv::kSupportMailKey, mail);
+        WriteConfig("Maker/SupportMail", mail);
         EXPECT_EQ(kv::SupportMail(), QStringLiteral("support@ostrevane.example"))
             << mail.toStdString();
     }

@@ -43,7 +43,7 @@ private:
 TEST_F(StoreTest, SettingsWrittenWhileTheStoreIsClosedAreLoggedAsLost) {
     CreateAndOpen();
     store.CloseStore();
-    WarningCount warnings("kv.store");
+    WarningCount warnings("korvalen.store");
     EXPECT_FALSE(store.WriteSettingsText(QStringLiteral("[Metrics]\r\nDockable=0\r\n")));
     EXPECT_EQ(warnings.Count(), 1);
 }
@@ -73,7 +73,7 @@ TEST_F(StoreTest, FailedWritesAreLoggedAndToldOnceUntilAWriteSucceeds) {
     CreateAndOpen();
     const int first = AddEngine("First", 1);
     AddEngine("Second", 2);
-    const WarningCount warnings("kv.store");
+    const WarningCount warnings("korvalen.store");
 
     {
         const FileSizeLimit fullDisk(1024);

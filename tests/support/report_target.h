@@ -14,7 +14,7 @@ namespace kvtest {
 // Writes Maker/ReportAddress into the test home's config file.
 inline void PointReportsAt(const QString& address) {
     QSettings config(kv::UserConfigFile(), QSettings::IniFormat);
-    config.setValue(QLatin1String(kv::kReportAddressKey), address);
+    config.setValue(QStringLiteral("Maker/ReportAddress"), address);
 }
 
 // A report address on 127.0.0.1 where nothing listens.

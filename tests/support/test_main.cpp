@@ -18,8 +18,6 @@ int main(int argc, char** argv) {
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     testing::InitGoogleTest(&argc, argv);
-    // Needed by the capture browser's tests before any application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     kvtest::InstallTempHomePerTest();
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "ui/widgets/link.h"
 
 #include "platform/browser_launcher.h"
+#include "ui/widgets/ui_log.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -28,7 +29,7 @@ LinkOpener BrowserOpener(BrowserLauncher& launcher) {
     return [&launcher](const QString& target) {
         QString error;
         const bool opened = launcher.Open(target, &error);
-        if (!opened) qWarning("Could not open a link: %s", qPrintable(error));
+        if (!opened) qCWarning(lcUi) << "Could not open a link:" << error;
         return opened;
     };
 }

@@ -1,0 +1,57 @@
+#include "platform/user_config.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+// The keys as they stand in files people and older versions wrote: a value written under the
+// literal key is what the program reads.
+TEST(UserConfigTest, ReadsEachValueUnderTheKeyItHasInTheFile) {
+    const struct {
+        ConfigKey key;
+        const char* literal;
+    } cases[] = {
+        {ConfigKey::MakerWebSite, "Maker/WebSite"},
+        {ConfigKey::SupportMail, "Maker/SupportMail"},
+        {ConfigKey::ReportAddress, "Maker/ReportAddress"},
+        {ConfigKey::CaptureHomePage, "CaptureBrowser/HomePage"},
+        {ConfigKey::CaptureSearchPage, "CaptureBrowser/SearchPage"},
+        {ConfigKey::CaptureShowHelp, "frmWebBrowserShowHelp"},
+        {ConfigKey::FirstStartDone, "FirstStartDone"},
+        {ConfigKey::NoTrayNoticeDone, "NoTrayNoticeDone"},
+        {ConfigKey::DesktopHotkeyGuidanceDone, "DesktopHotkeyGuidanceDone"},
+    };
+    for (const auto& c : cases) {
+        QSettings(UserConfigFile(), QSettings::IniFormat)
+            .setValue(QLatin1String(c.literal), QStringLiteral("  value of %1 ").arg(c.literal));
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserConfig().Value(c.key), QStringLiteral("value of %1").arg(c.literal))
+            << c.literal;
+    }
+}
+
+TEST(UserConfigTest, AMarkerIsTakenOnceAndStaysTakenInTheFile) {
+    EXPECT_TRUE(UserConfig().TakeMarker(ConfigKey::FirstStartDone));
+    EXPECT_FALSE(UserConfig().TakeMarker(ConfigKey::FirstStartDone));
+    EXPECT_EQ(QSettings(UserConfigFile(), QSettings::IniFormat).value("FirstStartDone"), "1");
+    // Another marker is its own.
+    EXPECT_TRUE(UserConfig().TakeMarker(ConfigKey::NoTrayNoticeDone));
+}
+
+TEST(UserConfigTest, AFileThatCannotBeWrittenIsReported) {
+    // A folder where the file should be: nothing can be written there.
+    const QString file = UserConfigFile();
+    ASSERT_TRUE(QDir().mkpath(file));
+    EXPECT_FALSE(UserConfig().SetValue(ConfigKey::SupportMail, QStringLiteral("a@b.example")));
+    EXPECT_TRUE(UserConfig().Value(ConfigKey::SupportMail).isEmpty());
+}
+
+}  // namespace
+}  // namespace kv
