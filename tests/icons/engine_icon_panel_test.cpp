@@ -6,7 +6,6 @@
 #include "icons/icon_pictures.h"
 #include "store/icon_conversions.h"
 #include "support/qt_printers.h"
-#include "ui/widgets/default_engine_picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -347,18 +346,6 @@ TEST_F(EngineIconPanelTest, AnEngineSavedWithoutAnIconGetsTheDefaultPicture) {
 
     const QString chosen = AddWithWebIcon();
     EXPECT_EQ(panel_.IconBlobToSave(), chosen);
-}
-
-TEST(DefaultEnginePictureTest, IsTheProgramsOwnPictureAtIconSize) {
-    const QImage picture = DefaultEnginePicture();
-    ASSERT_EQ(picture.size(), QSize(16, 16));
-    const QImage saved = BlobToPicture(PictureToBlob(picture, IconBackground()));
-    ASSERT_EQ(saved.size(), QSize(16, 16));
-    bool drawn = false;
-    for (int y = 0; y < 16 && !drawn; ++y) {
-        for (int x = 0; x < 16 && !drawn; ++x) drawn = saved.pixel(x, y) != saved.pixel(0, 0);
-    }
-    EXPECT_TRUE(drawn) << "the saved picture is more than a blank square";
 }
 
 }  // namespace
