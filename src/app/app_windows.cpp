@@ -2,11 +2,10 @@
 
 #include "app/application.h"
 #include "app/bench_marks.h"
+#include "app/capture_host.h"
 #include "app/frm_systray.h"
 #include "app/strip_placement.h"
 #include "app/website_reports.h"
-#include "capture/capture_host.h"
-#include "capture/default_engine_picture.h"
 #include "platform/browser_launcher.h"
 #include "platform/clipboard_reader.h"
 #include "platform/global_hotkeys.h"
@@ -23,6 +22,7 @@
 #include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
+#include "ui/widgets/default_engine_picture.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "capture/capture_client.h"
 
-#include "capture/capture_channel.h"
-#include "capture/capture_log.h"
 #include "capture/frm_web_browser.h"
+#include "platform/capture_link/capture_channel.h"
+#include "platform/capture_link/capture_log.h"
 
 #include <QLocalSocket>
 

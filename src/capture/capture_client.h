@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capture_protocol.h"
+#include "platform/capture_link/capture_protocol.h"
 
 #include <QObject>
 #include <QPointer>

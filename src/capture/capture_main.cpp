@@ -1,6 +1,6 @@
 #include "capture/capture_client.h"
-#include "capture/capture_protocol.h"
 #include "capture/frm_web_browser.h"
+#include "platform/capture_link/capture_protocol.h"
 
 #include <QApplication>
 #include <QTimer>

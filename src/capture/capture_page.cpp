@@ -1,6 +1,6 @@
 #include "capture/capture_page.h"
 
-#include "capture/capture_log.h"
+#include "platform/capture_link/capture_log.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/capture_protocol.h"
-#include "capture/engine_icon_view.h"
+#include "icons/engine_icon_view.h"
+#include "platform/capture_link/capture_protocol.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The capture: the page submits its form once with a marker in the chosen field, the window
 // stops the request before it leaves and turns it into an engine for the tray program to store.
-#include "capture/capture_log.h"
 #include "capture/capture_page.h"
-#include "capture/engine_icon_panel.h"
 #include "capture/frm_web_browser.h"
-#include "capture/search_template.h"
+#include "icons/engine_icon_panel.h"
+#include "platform/capture_link/capture_log.h"
+#include "search/search_template.h"
 #include "store/property_bag.h"
 #include "ui/widgets/link.h"
 

@@ -1,5 +1,5 @@
-#include "capture/capture_log.h"
 #include "capture/frm_web_browser.h"
+#include "platform/capture_link/capture_log.h"
 #include "platform/paths.h"
 #include "settings/show_help_flag.h"
 #include "ui/widgets/info_tip.h"

@@ -1,9 +1,9 @@
 // The capture browser's "Icon" frame: the window shows what its engine icon panel decides.
 #include "capture/capture_page.h"
-#include "capture/default_engine_picture.h"
-#include "capture/engine_icon_panel.h"
 #include "capture/frm_web_browser.h"
-#include "capture/web_icon_address.h"
+#include "icons/engine_icon_panel.h"
+#include "icons/web_icon_address.h"
+#include "ui/widgets/default_engine_picture.h"
 
 #include <QFileDialog>
 #include <QLabel>

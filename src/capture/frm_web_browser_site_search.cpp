@@ -1,9 +1,9 @@
 // The capture browser's "Add this site's search" button: a page that announces an OpenSearch
 // description gives its engine in one click, stored through the tray program as a capture is.
 #include "capture/capture_page.h"
-#include "capture/engine_icon_panel.h"
 #include "capture/frm_web_browser.h"
-#include "capture/site_search_offer.h"
+#include "exchange/site_search_offer.h"
+#include "icons/engine_icon_panel.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

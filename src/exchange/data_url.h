@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/search_template.h"
+#include "search/search_template.h"
 
 #include <QByteArray>
 #include <QString>

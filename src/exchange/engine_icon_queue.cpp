@@ -1,7 +1,7 @@
 #include "exchange/engine_icon_queue.h"
 
-#include "capture/icon_downloader.h"
 #include "exchange/exchange_log.h"
+#include "icons/icon_downloader.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 // The capture browser under test, driven as a user drives it, against one local web server
 // that every host name reaches.
-#include "capture/capture_protocol.h"
 #include "capture/frm_web_browser.h"
-#include "icon_web_server.h"
+#include "icons/icon_web_server.h"
+#include "platform/capture_link/capture_protocol.h"
 #include "support/http_server.h"
 
 #include <QComboBox>

@@ -1,15 +1,15 @@
 #include "capture_browser_fixture.h"
 
 #include "capture/capture_page.h"
-#include "capture/default_engine_picture.h"
-#include "capture/icon_pictures.h"
-#include "capture/search_template.h"
-#include "icon_fixtures.h"
+#include "icons/icon_fixtures.h"
+#include "icons/icon_pictures.h"
 #include "platform/paths.h"
 #include "search/search_dispatch.h"
+#include "search/search_template.h"
 #include "store/icon_conversions.h"
 #include "store/property_bag.h"
 #include "support/temp_home.h"
+#include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/info_tip.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "capture_browser_fixture.h"
 
-#include "capture/search_template.h"
 #include "search/search_dispatch.h"
+#include "search/search_template.h"
 #include "store/property_bag.h"
 
 namespace kv {

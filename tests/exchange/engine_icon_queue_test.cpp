@@ -1,7 +1,7 @@
 #include "exchange/engine_icon_queue.h"
 
-#include "capture/icon_fixtures.h"
-#include "capture/icon_web_server.h"
+#include "icons/icon_fixtures.h"
+#include "icons/icon_web_server.h"
 
 #include <QMap>
 #include <QSignalSpy>

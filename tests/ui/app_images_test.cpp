@@ -1,4 +1,7 @@
 #include "ui/widgets/app_images.h"
+#include "icons/icon_pictures.h"
+#include "store/icon_conversions.h"
+#include "ui/widgets/default_engine_picture.h"
 
 #include <QImage>
 
@@ -89,6 +92,18 @@ TEST(AppImagesTest, DisabledModeIsGreyedOut) {
         }
     }
     EXPECT_TRUE(sawColour);
+}
+
+TEST(DefaultEnginePictureTest, IsTheProgramsOwnPictureAtIconSize) {
+    const QImage picture = kv::DefaultEnginePicture();
+    ASSERT_EQ(picture.size(), QSize(16, 16));
+    const QImage saved = kv::BlobToPicture(kv::PictureToBlob(picture, kv::IconBackground()));
+    ASSERT_EQ(saved.size(), QSize(16, 16));
+    bool drawn = false;
+    for (int y = 0; y < 16 && !drawn; ++y) {
+        for (int x = 0; x < 16 && !drawn; ++x) drawn = saved.pixel(x, y) != saved.pixel(0, 0);
+    }
+    EXPECT_TRUE(drawn) << "the saved picture is more than a blank square";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ui/manager/import_searches_dialog.h"
 
-#include "capture/default_engine_picture.h"
 #include "exchange/engine_icon_queue.h"
 #include "exchange/exchange_log.h"
 #include "exchange/foreign_engine.h"
@@ -9,6 +8,7 @@
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "store/table_schema.h"
+#include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/message_box.h"
 
 #include <QDialogButtonBox>

@@ -1,15 +1,15 @@
 // The import dialog's work in the background: reading the browsers in a worker and fetching
 // icons the sources only name by web address.
-#include "capture/default_engine_picture.h"
-#include "capture/icon_fixtures.h"
-#include "capture/icon_web_server.h"
 #include "exchange/engine_icon_queue.h"
+#include "icons/icon_fixtures.h"
+#include "icons/icon_web_server.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "support/temp_home.h"
 #include "ui/manager/fake_search_list.h"
 #include "ui/manager/import_searches_dialog.h"
+#include "ui/widgets/default_engine_picture.h"
 
 #include <QPointer>
 #include <QPushButton>

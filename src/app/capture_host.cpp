@@ -1,0 +1,305 @@
+#include "app/capture_host.h"
+
+#include "platform/capture_link/capture_channel.h"
+#include "platform/capture_link/capture_log.h"
+#include "platform/paths.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <utility>
+
+namespace kv {
+
+using capture::CaptureChannel;
+using capture::Message;
+using capture::MessageType;
+
+namespace {
+
+// A started browser that has not connected by then is taken for hung.
+constexpr int kHelloTimeoutMs = 60000;
+// How long a browser asked to quit at exit may take before it is killed.
+constexpr int kQuitWaitMs = 3000;
+
+const QString kErrorTitle = QStringLiteral("Korvalen - Error");
+
+QString RandomHex(int bytes) {
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()),
+                                          bytes / static_cast<int>(sizeof(quint32)));
+    return QString::fromLatin1(random.toHex());
+}
+
+}  // namespace
+
+CaptureHost::CaptureHost(EngineStore& store, EngineLists& lists, QString captureProgram,
+                         MessageBoxSink messageBox, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      lists_(lists),
+      program_(std::move(captureProgram)),
+      messageBox_(std::move(messageBox)) {}
+
+CaptureHost::~CaptureHost() {
+    StopProcess();
+    if (server_) server_->close();
+}
+
+qint64 CaptureHost::ProcessId() const {
+    return process_ ? process_->processId() : 0;
+}
+
+void CaptureHost::AddEngine() {
+    if (!EnsureRunning()) return;
+    editedId_ = 0;
+    windowOpen_ = true;
+    Send({.type = MessageType::Add});
+}
+
+void CaptureHost::EditEngine(int id) {
+    const std::optional<EngineRecord> engine =
+        id > 0 ? store_.Catalogue().Engine(id) : std::nullopt;
+    if (!engine) {
+        qCWarning(lcCapture) << "no engine with ID" << id << "to edit";
+        return;
+    }
+    Message edit{.type = MessageType::Edit, .id = id};
+    edit.name = engine->fields.name;
+    edit.data2 = engine->fields.data2;
+    edit.icon = engine->fields.icon;
+    if (!EnsureRunning()) return;
+    editedId_ = id;
+    windowOpen_ = true;
+    Send(edit);
+}
+
+bool CaptureHost::ShowCaptureStatus(const QString& text) {
+    if (!windowOpen_) return false;
+    Message status{.type = MessageType::Status};
+    status.text = text;
+    Send(status);
+    return true;
+}
+
+bool CaptureHost::EnsureRunning() {
+    if (process_) return true;
+    if (!server_) {
+        server_ = new QLocalServer(this);
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(server_, &QLocalServer::newConnection, this, &CaptureHost::AcceptConnection);
+    }
+    if (!server_->isListening()) {
+        const QString folder = RuntimeFolder();
+        const QString path = folder + QStringLiteral("/korvalen-capture-") + RandomHex(8);
+        if (folder.isEmpty() || !server_->listen(path)) {
+            qCWarning(lcCapture) << "cannot listen for the capture browser at" << path
+                                 << server_->errorString();
+            messageBox_(QMessageBox::Critical, kErrorTitle,
+                        QStringLiteral("The capture browser cannot be opened: no private folder "
+                                       "for its connection could be had."));
+            return false;
+        }
+    }
+    token_ = RandomHex(16);
+    greeted_ = false;
+    queued_.clear();
+
+    process_ = new QProcess(this);
+    process_->setProgram(program_);
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(capture::kSocketVariable), server_->fullServerName());
+    environment.insert(QLatin1String(capture::kTokenVariable), token_);
+    process_->setProcessEnvironment(environment);
+    connect(process_, &QProcess::finished, this, &CaptureHost::ProcessEnded);
+    process_->start();
+    if (!process_->waitForStarted()) {
+        const QString reason = process_->errorString();
+        qCWarning(lcCapture) << "cannot start" << program_ << reason;
+        process_->deleteLater();
+        process_ = nullptr;
+        messageBox_(QMessageBox::Critical, kErrorTitle,
+                    QStringLiteral("The capture browser cannot be started: ") + reason);
+        return false;
+    }
+    if (!helloTimer_) {
+        helloTimer_ = new QTimer(this);
+        helloTimer_->setSingleShot(true);
+        connect(helloTimer_, &QTimer::timeout, this, [this] {
+            qCWarning(lcCapture) << "the capture browser did not connect in time";
+            StopProcess();
+            Lost(QStringLiteral("The capture browser did not start in time."));
+        });
+    }
+    helloTimer_->start(kHelloTimeoutMs);
+    return true;
+}
+
+void CaptureHost::Send(const Message& message) {
+    if (greeted_ && channel_) {
+        channel_->Send(message);
+        return;
+    }
+    queued_.push_back(message);
+}
+
+void CaptureHost::AcceptConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (channel_ || !process_) {
+            qCWarning(lcCapture) << "refusing a second connection to the capture socket";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        channel_ = new CaptureChannel(socket, this);
+        connect(channel_, &CaptureChannel::Received, this, &CaptureHost::Receive);
+        connect(channel_, &CaptureChannel::Disconnected, this, [this] {
+            if (channel_) channel_->deleteLater();
+            channel_ = nullptr;
+            greeted_ = false;
+            // The process's end tells whether this was a crash; a closed window said so first.
+        });
+    }
+}
+
+void CaptureHost::Receive(const Message& message) {
+    if (!greeted_) {
+        if (message.type != MessageType::Hello || message.token != token_) {
+            qCWarning(lcCapture) << "the capture connection did not start with our token";
+            if (channel_) channel_->deleteLater();
+            channel_ = nullptr;
+            return;
+        }
+        greeted_ = true;
+        if (helloTimer_) helloTimer_->stop();
+        for (const Message& queued : std::exchange(queued_, {})) channel_->Send(queued);
+        emit Connected();
+        return;
+    }
+    switch (message.type) {
+        case MessageType::Save:
+            Store(message);
+            break;
+        case MessageType::Closed:
+            EndWindow();
+            ReleaseClosingProcess();
+            break;
+        case MessageType::Report:
+            if (reportHook_) reportHook_(message.text);
+            break;
+        default:
+            qCWarning(lcCapture) << "the capture browser sent a message meant for it";
+            break;
+    }
+}
+
+void CaptureHost::Store(const Message& message) {
+    Message reply{.type = MessageType::Saved};
+    const QString icon = message.icon.isEmpty() ? defaultIcon_ : message.icon;
+    int storedId = 0;
+    if (message.id == 0) {
+        storedId = lists_.AddEngineRecordWithNextOrder(message.name, message.data1, message.data2,
+                                                       message.post, icon);
+    } else if (message.id == editedId_) {
+        if (lists_.UpdateEngineRecord(message.id, message.name, message.data1, message.data2,
+                                      message.post, icon))
+            storedId = message.id;
+    } else {
+        qCWarning(lcCapture) << "the capture browser asked to change engine" << message.id
+                             << "which is not open for editing";
+        reply.text = QStringLiteral("This search is not open for editing any more.");
+    }
+    reply.ok = storedId != 0;
+    if (!reply.ok && reply.text.isEmpty()) {
+        reply.text = store_.Catalogue().LastError().description;
+        if (reply.text.isEmpty()) reply.text = store_.LastError().description;
+        if (reply.text.isEmpty()) reply.text = QStringLiteral("The search could not be stored.");
+        qCWarning(lcCapture) << "storing the captured engine failed:" << reply.text;
+    }
+    Send(reply);
+    if (reply.ok) {
+        editedId_ = 0;
+        emit EngineStored(storedId);
+    }
+}
+
+void CaptureHost::EndWindow() {
+    const bool wasOpen = windowOpen_;
+    windowOpen_ = false;
+    editedId_ = 0;
+    if (wasOpen) emit WindowClosed();
+}
+
+void CaptureHost::Lost(const QString& reason) {
+    if (windowOpen_) {
+        messageBox_(QMessageBox::Warning, kErrorTitle,
+                    reason + QStringLiteral(" The search you were adding or editing was not "
+                                            "stored."));
+    }
+    EndWindow();
+}
+
+void CaptureHost::ProcessEnded(int exitCode, QProcess::ExitStatus status) {
+    if (status == QProcess::CrashExit || exitCode != 0)
+        qCWarning(lcCapture) << "the capture browser ended with" << exitCode
+                             << (status == QProcess::CrashExit ? "(crash)" : "");
+    // A window that closed says so just before its process ends; that word may still be
+    // waiting on the socket when the end is noticed.
+    if (channel_) channel_->ReadPending();
+    if (!process_) return;
+    process_->deleteLater();
+    process_ = nullptr;
+    helloTimer_->stop();
+    if (channel_) channel_->deleteLater();
+    channel_ = nullptr;
+    greeted_ = false;
+    queued_.clear();
+    Lost(QStringLiteral("The capture browser stopped unexpectedly."));
+}
+
+void CaptureHost::ReleaseClosingProcess() {
+    if (!process_) return;
+    QProcess* closing = std::exchange(process_, nullptr);
+    closing->disconnect(this);
+    connect(closing, &QProcess::finished, closing,
+            [closing](int exitCode, QProcess::ExitStatus status) {
+                if (status == QProcess::CrashExit || exitCode != 0)
+                    qCWarning(lcCapture) << "the capture browser ended with" << exitCode
+                                         << "after its window closed";
+                closing->deleteLater();
+            });
+    QTimer::singleShot(kQuitWaitMs, closing, [closing] {
+        qCWarning(lcCapture) << "the capture browser did not end after its window closed";
+        closing->kill();
+    });
+    if (helloTimer_) helloTimer_->stop();
+    if (channel_) channel_->deleteLater();
+    channel_ = nullptr;
+    greeted_ = false;
+    queued_.clear();
+}
+
+void CaptureHost::StopProcess() {
+    if (!process_) return;
+    QProcess* process = process_;
+    process->disconnect(this);
+    process_ = nullptr;
+    if (channel_ && greeted_) channel_->Send({.type = MessageType::Quit});
+    if (!process->waitForFinished(kQuitWaitMs)) {
+        process->kill();
+        process->waitForFinished(kQuitWaitMs);
+    }
+    delete process;
+    if (helloTimer_) helloTimer_->stop();
+    if (channel_) delete channel_;
+    channel_ = nullptr;
+    greeted_ = false;
+}
+
+}  // namespace kv

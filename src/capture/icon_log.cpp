@@ -1,3 +1,0 @@
-#include "capture/icon_log.h"
-
-Q_LOGGING_CATEGORY(lcCaptureIcons, "korvalen.icons")

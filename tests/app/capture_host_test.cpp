@@ -1,0 +1,149 @@
+#include "app/capture_host.h"
+#include "store/engine_lists.h"
+#include "store/engine_store.h"
+#include "store/property_bag.h"
+#include "store/recordset.h"
+#include "support/engine_rows.h"
+#include "support/temp_home.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+// The tray side against a stand-in capture program; the store is a real file.
+class CaptureHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = kvtest::TempHome::Current().StorePath();
+        ASSERT_TRUE(store_.CreateStore(path));
+        ASSERT_TRUE(store_.OpenStore(path));
+        firstId_ = kvtest::AddEngineRow(store_.Definitions(), {"First", 4, {}, false, {}});
+        host_ = std::make_unique<CaptureHost>(
+            store_, lists_, qEnvironmentVariable("KV_FAKE_CAPTURE_PROGRAM"),
+            [this](QMessageBox::Icon, const QString& title, const QString& text) {
+                boxes_.append(title + ": " + text);
+            });
+        host_->SetDefaultIcon("ZGVmYXVsdA==");
+    }
+    void Plan(const char* plan) { qputenv("KV_FAKE_CAPTURE", plan); }
+    // Waits until the capture window is gone, however it went.
+    void WaitForClose() {
+        QSignalSpy closed(host_.get(), &CaptureHost::WindowClosed);
+        if (host_->IsWindowOpen()) {
+            ASSERT_TRUE(closed.wait(20000));
+        }
+    }
+    QVariant Field(int id, const char* field) {
+        Recordset& definitions = store_.Definitions();
+        if (!definitions.FindFirst(QStringLiteral("ID=%1").arg(id))) return {};
+        return definitions.Value(field);
+    }
+
+    EngineStore store_;
+    EngineLists lists_{store_};
+    std::unique_ptr<CaptureHost> host_;
+    QStringList boxes_;
+    int firstId_ = 0;
+};
+
+TEST_F(CaptureHostTest, AnAddedEngineIsStoredAfterTheLastWithTheDefaultIcon) {
+    Plan("save");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->AddEngine();
+    WaitForClose();
+    ASSERT_EQ(stored.count(), 1);
+    const int id = stored.at(0).at(0).toInt();
+    EXPECT_NE(id, firstId_);
+    EXPECT_EQ(Field(id, "Name").toString(), "Fake");
+    EXPECT_EQ(Field(id, "Order").toInt(), 5);
+    EXPECT_EQ(Field(id, "Icon").toString(), "ZGVmYXVsdA==");
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(CaptureHostTest, AnEditKeepsIdAndOrderAndGuardsTheEngineUntilItEnds) {
+    Plan("save");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->EditEngine(firstId_);
+    EXPECT_EQ(host_->EditedEngineId(), firstId_);
+    WaitForClose();
+    ASSERT_EQ(stored.count(), 1);
+    EXPECT_EQ(stored.at(0).at(0).toInt(), firstId_);
+    EXPECT_EQ(Field(firstId_, "Name").toString(), "First 2");
+    EXPECT_EQ(Field(firstId_, "Order").toInt(), 4);
+    EXPECT_EQ(store_.Definitions().RecordCount(), 1);
+    EXPECT_EQ(host_->EditedEngineId(), 0);
+}
+
+TEST_F(CaptureHostTest, TheCaptureMayChangeOnlyTheEngineOpenForEditing) {
+    const int otherId = kvtest::AddEngineRow(store_.Definitions(), {"Other", 5, {}, false, {}});
+    Plan("save-other");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->EditEngine(firstId_);
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 0);
+    EXPECT_EQ(Field(otherId, "Name").toString(), "Other");
+    EXPECT_EQ(Field(firstId_, "Name").toString(), "First");
+}
+
+TEST_F(CaptureHostTest, AnEngineThatDoesNotExistOpensNothing) {
+    host_->EditEngine(firstId_ + 100);
+    EXPECT_FALSE(host_->IsWindowOpen());
+    EXPECT_EQ(host_->ProcessId(), 0);
+    EXPECT_EQ(host_->EditedEngineId(), 0);
+}
+
+TEST_F(CaptureHostTest, AnAddRightAfterAWindowClosedOpensANewBrowser) {
+    Plan("save");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->AddEngine();
+    WaitForClose();
+    // The first browser is still on its way out when the next Add comes.
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 2);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(CaptureHostTest, ALostCaptureIsToldAndStoresNothing) {
+    for (const char* plan : {"crash", "token"}) {
+        SCOPED_TRACE(plan);
+        boxes_.clear();
+        Plan(plan);
+        // A connection without our token is dropped like a crashed one.
+        host_->EditEngine(firstId_);
+        WaitForClose();
+        EXPECT_FALSE(host_->IsWindowOpen());
+        EXPECT_EQ(host_->EditedEngineId(), 0);
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_TRUE(
+            boxes_.first().startsWith("Korvalen - Error: The capture browser stopped "
+                                      "unexpectedly."));
+        EXPECT_EQ(Field(firstId_, "Name").toString(), "First");
+        EXPECT_EQ(store_.Definitions().RecordCount(), 1);
+    }
+}
+
+TEST_F(CaptureHostTest, AReportAsksTheHookWithThePagesAddress) {
+    QStringList reported;
+    host_->SetReportHook([&](const QString& address) { reported.append(address); });
+    Plan("report");
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(reported, QStringList{"http://bad.example/"});
+    EXPECT_EQ(store_.Definitions().RecordCount(), 1);
+}
+
+TEST_F(CaptureHostTest, StatusTextReachesOnlyAnOpenWindow) {
+    EXPECT_FALSE(host_->ShowCaptureStatus("hello"));
+    Plan("crash");
+    host_->AddEngine();
+    EXPECT_TRUE(host_->ShowCaptureStatus("hello"));
+    WaitForClose();
+    EXPECT_FALSE(host_->ShowCaptureStatus("hello"));
+}
+
+}  // namespace
+}  // namespace kv
