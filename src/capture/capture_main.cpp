@@ -1,5 +1,6 @@
 #include "capture/capture_client.h"
 #include "capture/frm_web_browser.h"
+#include "platform/capture_link/capture_log.h"
 #include "platform/capture_link/capture_protocol.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     // unless told so.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qInfo("korvalen-capture runs as root: the page sandbox is off");
+        qCInfo(kv::lcCapture) << "korvalen-capture runs as root: the page sandbox is off";
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

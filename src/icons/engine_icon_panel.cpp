@@ -59,7 +59,7 @@ void EngineIconPanel::PageLoaded(const QUrl& pageUrl, const QString& declaredIco
     ForgetWebIcon();
     addressesLeft_ = WebIconAddresses(pageUrl, declaredIconHref, base);
     if (addressesLeft_.isEmpty()) {
-        qCInfo(lcCaptureIcons) << "No web icon to look for on" << pageUrl.toDisplayString();
+        qCInfo(lcIcons) << "No web icon to look for on" << pageUrl.toDisplayString();
         OnDownloadFailed();
         return;
     }
@@ -88,7 +88,7 @@ void EngineIconPanel::TryNextAddressOrFail() {
 void EngineIconPanel::OnDownloaded(const QByteArray& bytes, const QUrl& address) {
     const QImage picture = WebIconPicture(bytes);
     if (picture.isNull()) {
-        qCWarning(lcCaptureIcons) << "The web icon at" << address.toDisplayString()
+        qCWarning(lcIcons) << "The web icon at" << address.toDisplayString()
                                   << "holds no readable picture";
         TryNextAddressOrFail();
         return;
@@ -124,7 +124,7 @@ void EngineIconPanel::SelectIconFile() {
                                                 IconFileDialogSelectedFilter());
     if (path.isEmpty()) return;
     if (!QFileInfo::exists(path)) {
-        qCWarning(lcCaptureIcons) << "The chosen icon file" << path << "does not exist";
+        qCWarning(lcIcons) << "The chosen icon file" << path << "does not exist";
         view_.ShowCriticalMessage(QStringLiteral("Korvalen - Error"),
                                   QStringLiteral("Unable to open image file!"));
         return;

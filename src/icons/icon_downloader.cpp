@@ -66,7 +66,7 @@ QUrl IconDownloader::Stop() {
 
 void IconDownloader::Fail(const QString& reason) {
     const QUrl address = Stop();
-    qCWarning(lcCaptureIcons) << "Web icon download failed:" << address.toDisplayString() << reason;
+    qCWarning(lcIcons) << "Web icon download failed:" << address.toDisplayString() << reason;
     emit DownloadError(address, reason);
 }
 

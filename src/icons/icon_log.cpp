@@ -1,3 +1,3 @@
 #include "icons/icon_log.h"
 
-Q_LOGGING_CATEGORY(lcCaptureIcons, "korvalen.icons")
+Q_LOGGING_CATEGORY(lcIcons, "korvalen.icons")

@@ -3,4 +3,4 @@
 #include <QLoggingCategory>
 
 // Web icon lookups, downloads and icon files of the capture browser.
-Q_DECLARE_LOGGING_CATEGORY(lcCaptureIcons)
+Q_DECLARE_LOGGING_CATEGORY(lcIcons)

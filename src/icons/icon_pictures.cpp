@@ -22,17 +22,17 @@ QImage ReadPictureFile(const QByteArray& bytes) {
 QByteArray ReadIconFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCaptureIcons) << "Cannot open the icon file" << path << file.errorString();
+        qCWarning(lcIcons) << "Cannot open the icon file" << path << file.errorString();
         return {};
     }
     if (file.size() > kMaxIconFileBytes) {
-        qCWarning(lcCaptureIcons) << "The icon file" << path << "has" << file.size()
+        qCWarning(lcIcons) << "The icon file" << path << "has" << file.size()
                                   << "bytes, more than" << kMaxIconFileBytes;
         return {};
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcCaptureIcons) << "Cannot read the icon file" << path << file.errorString();
+        qCWarning(lcIcons) << "Cannot read the icon file" << path << file.errorString();
         return {};
     }
     return bytes;
@@ -61,7 +61,7 @@ QString LoadIconFile(const QString& path) {
     }
     if (picture.isNull()) picture = ReadPictureFile(bytes);
     if (picture.isNull()) {
-        qCWarning(lcCaptureIcons) << "The icon file" << path << "holds no readable picture";
+        qCWarning(lcIcons) << "The icon file" << path << "holds no readable picture";
         return {};
     }
     return PictureToBlob(picture, IconBackground());

@@ -73,6 +73,13 @@ QStringList SanitizerEnvironment(const QString& folder) {
             QFile::copy(match.captured(1), copy);
             value.replace(match.capturedStart(1), match.capturedLength(1), copy);
         }
+        // The program draws through the Mesa EGL driver, which keeps an allocation past its
+        // unloading at exit. The fast unwinder stops inside the unloaded driver, so the
+        // suppression of its loader is only seen with the slow one; this program allocates
+        // little, so it can afford it.
+        if (QLatin1String(name) == QLatin1String("ASAN_OPTIONS")) {
+            value += QStringLiteral(":fast_unwind_on_malloc=0");
+        }
         environment << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
     }
     return environment;
