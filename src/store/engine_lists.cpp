@@ -202,13 +202,14 @@ int EngineLists::AddEngineRecordWithNextOrder(const QString& name, const QString
 std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
     const std::vector<EngineFields>& rows) {
     EngineCatalogue& catalogue = store_.Catalogue();
-    const std::vector<int> ids =
-        rows.size() == 1 ? std::vector<int>{catalogue.AddWithNextOrder(rows.front())}
-                         : catalogue.AddAllWithNextOrders(rows);
+    const std::vector<int> ids = rows.size() == 1
+                                     ? std::vector<int>{catalogue.AddWithNextOrder(rows.front())}
+                                     : catalogue.AddAllWithNextOrders(rows);
     if (ids.empty() || ids.front() == 0) return {};
     // Each row took the highest Order plus one, so they are the highest Orders, in a run.
     int highest = catalogue.MaxOrder();
-    if (highest == 0) highest = (rows_.empty() ? 0 : rows_.back().order) + static_cast<int>(ids.size());
+    if (highest == 0)
+        highest = (rows_.empty() ? 0 : rows_.back().order) + static_cast<int>(ids.size());
     const int first = highest - static_cast<int>(ids.size()) + 1;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!rows[i].icon.isEmpty()) PutIcon(ids[i], rows[i].icon);
@@ -216,8 +217,8 @@ std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
     const int place = rowCount();
     beginInsertRows(QModelIndex(), place, place + static_cast<int>(ids.size()) - 1);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        rows_.push_back({ids[i], rows[i].name, !rows[i].icon.isEmpty(),
-                         first + static_cast<int>(i)});
+        rows_.push_back(
+            {ids[i], rows[i].name, !rows[i].icon.isEmpty(), first + static_cast<int>(i)});
     }
     endInsertRows();
     return ids;

@@ -99,7 +99,8 @@ protected:
     QImage Shown(int id) const { return At(id, EngineLists::PictureRole).value<QImage>(); }
     QStringList Names() const {
         QStringList names;
-        for (int row = 0; row < lists.rowCount(); ++row) names << lists.index(row).data().toString();
+        for (int row = 0; row < lists.rowCount(); ++row)
+            names << lists.index(row).data().toString();
         return names;
     }
     // The rows are the store's engines by Order, with their names and icons.
@@ -192,7 +193,8 @@ TEST(EngineIconList, KeysFindTheirImagesAfterInsertsAndRemovals) {
 
 TEST_F(EngineListsTest, LoadEngineIconsOnAnEmptyStoreLeavesTheListAlone) {
     OpenEmptyStore();
-    const int id = kvtest::AddEngineRow(store.Definitions(), {"Green", 1, {}, false, SolidIcon(Qt::green)});
+    const int id =
+        kvtest::AddEngineRow(store.Definitions(), {"Green", 1, {}, false, SolidIcon(Qt::green)});
     lists.LoadEngineIcons();
     ASSERT_TRUE(store.Definitions().MoveFirst());
     ASSERT_TRUE(store.Definitions().Delete());
@@ -236,9 +238,12 @@ TEST_F(EngineListsTest, ReloadListsByOrderAndAnnouncesOnlyADifference) {
     OpenEmptyStore();
     EXPECT_FALSE(lists.ReloadEngines()) << "an empty store";
     EXPECT_EQ(lists.rowCount(), 0);
-    const int late = kvtest::AddEngineRow(store.Definitions(), {"Late", 9, {}, false, SolidIcon(Qt::red)});
-    const int early = kvtest::AddEngineRow(store.Definitions(), {.name = "Early", .order = 2, .icon = {}});
-    const int tied = kvtest::AddEngineRow(store.Definitions(), {.name = "Tied", .order = 2, .icon = {}});
+    const int late =
+        kvtest::AddEngineRow(store.Definitions(), {"Late", 9, {}, false, SolidIcon(Qt::red)});
+    const int early =
+        kvtest::AddEngineRow(store.Definitions(), {.name = "Early", .order = 2, .icon = {}});
+    const int tied =
+        kvtest::AddEngineRow(store.Definitions(), {.name = "Tied", .order = 2, .icon = {}});
     lists.LoadEngineIcons();
     log.Take();
 
@@ -443,7 +448,8 @@ TEST_F(EngineListsTest, AnUnreadableIconKeepsThePictureTheEngineHad) {
 
 TEST_F(EngineListsTest, RemoveTakesOutTheRowOnceWithItsImage) {
     const auto [a, b] = OpenWithRedAndBlueEngines();
-    const int c = lists.AddEngineRecord("C", "http://c.example/", "", false, SolidIcon(Qt::green), 3);
+    const int c =
+        lists.AddEngineRecord("C", "http://c.example/", "", false, SolidIcon(Qt::green), 3);
     // C's stored icon is emptied: its image stays in the icon list, unseen.
     ASSERT_TRUE(lists.UpdateEngineRecord(c, "C", "http://c.example/", "", false, ""));
     log.Take();
@@ -471,7 +477,7 @@ TEST_F(EngineListsTest, AMoveIsAnnouncedAsMovesAndLeavesTheRowsAsTheStoreListsTh
         std::vector<int> orders;  // as added; engine i is named E<i>
         int moved;                // index into the engines
         EngineCatalogue::Direction direction;
-        QStringList listed;       // after the move
+        QStringList listed;  // after the move
         QStringList announced;
     };
     using enum EngineCatalogue::Direction;
@@ -481,7 +487,11 @@ TEST_F(EngineListsTest, AMoveIsAnnouncedAsMovesAndLeavesTheRowsAsTheStoreListsTh
         {"top stays", {1, 2}, 0, Up, {"E0", "E1"}, {}},
         // Listed E2 (Order 1), E0, E1 (both 2). E2 is E1's neighbour above; after the swap E1
         // has 1 and goes first, and E2 has 2, which puts it after E0 (lower ID): two rows move.
-        {"shared Orders", {2, 2, 1}, 1, Up, {"E1", "E0", "E2"},
+        {"shared Orders",
+         {2, 2, 1},
+         1,
+         Up,
+         {"E1", "E0", "E2"},
          {"move 2 before 0", "move 1 before 3"}},
     };
     for (const Case& c : cases) {
@@ -493,8 +503,9 @@ TEST_F(EngineListsTest, AMoveIsAnnouncedAsMovesAndLeavesTheRowsAsTheStoreListsTh
         }
         std::vector<int> ids;
         for (std::size_t i = 0; i < c.orders.size(); ++i)
-            ids.push_back(kvtest::AddEngineRow(store.Definitions(),
-                                               {.name = QStringLiteral("E%1").arg(i), .order = c.orders[i], .icon = {}}));
+            ids.push_back(kvtest::AddEngineRow(
+                store.Definitions(),
+                {.name = QStringLiteral("E%1").arg(i), .order = c.orders[i], .icon = {}}));
         ASSERT_TRUE(lists.ReloadEngines());
         log.Take();
         lists.MoveEngine(ids[static_cast<std::size_t>(c.moved)], c.direction);

@@ -72,15 +72,14 @@ protected:
     QWidget* ListWindow() const { return search->ImageCombo()->view()->window(); }
     // Adds an engine with the next Order; `colour` gives it a solid icon.
     int Add(const QString& name, int order, std::optional<QColor> colour = {}) {
-        return lists.AddEngineRecord(name, "http://" + name + ".example/?q=%^#*)(!*@^$*", "",
-                                     false, colour ? PictureToBlob(Solid(*colour)) : QString(),
-                                     order);
+        return lists.AddEngineRecord(name, "http://" + name + ".example/?q=%^#*)(!*@^$*", "", false,
+                                     colour ? PictureToBlob(Solid(*colour)) : QString(), order);
     }
     bool SetIcon(int id, std::optional<QColor> colour) {
         const auto engine = store.Catalogue().Engine(id);
-        return engine && lists.UpdateEngineRecord(id, engine->fields.name, engine->fields.data1,
-                                                  "", false,
-                                                  colour ? PictureToBlob(Solid(*colour)) : "");
+        return engine &&
+               lists.UpdateEngineRecord(id, engine->fields.name, engine->fields.data1, "", false,
+                                        colour ? PictureToBlob(Solid(*colour)) : "");
     }
     // Opens the list with the Down key and waits until it shows.
     void OpenWithDownKey() {
