@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -356,6 +357,30 @@ TEST(SearchEngineListsTest, FirstAddedEngineIsChosenAndShowsItsIcon) {
     EXPECT_EQ(LogoCentre(search), QColor(Qt::red).rgb());
     EXPECT_FALSE(search.ImageCombo()->itemIcon(1).isNull());
 
+    // An import into the emptied store: its first engine is chosen, with its picture.
+    ASSERT_TRUE(lists.RemoveEngineRecord(second));
+    ASSERT_TRUE(lists.RemoveEngineRecord(first));
+    ASSERT_EQ(search.SelectedKey(), "");
+    const std::vector<int> imported = lists.AddEngineRecordsWithNextOrders(
+        {{"Green", "http://g.example/?q=%^#*)(!*@^$*", "", false, PictureToBlob(Solid(Qt::green))},
+         {"Plain", "http://p.example/?q=%^#*)(!*@^$*", "", false, ""}});
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(search.SelectedKey(), EngineKey(imported[0]));
+    EXPECT_EQ(LogoCentre(search), QColor(Qt::green).rgb());
+}
+
+TEST(SearchEngineListsTest, AnEngineLosingItsIconWhileChosenClearsTheLogo) {
+    const QString path = kvtest::TempHome::Current().StorePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    EngineStore store;
+    ASSERT_TRUE(store.CreateStore(path));
+    ASSERT_TRUE(store.OpenStore(path));
+    EngineLists lists(store);
+    Search search;
+    search.SetEngines(&lists);
+    const int first = lists.AddEngineRecord("One", "http://one.example/?q=%^#*)(!*@^$*", "", false,
+                                            PictureToBlob(Solid(Qt::red)), 1);
+    ASSERT_NE(first, 0);
     ASSERT_TRUE(lists.UpdateEngineRecord(first, "Uno", "http://one.example/?q=%^#*)(!*@^$*", "",
                                          false, ""));
     EXPECT_EQ(search.ItemText(EngineKey(first)), "Uno");
