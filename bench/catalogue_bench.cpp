@@ -17,6 +17,7 @@
 #include "ui/search/search_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -154,6 +155,33 @@ void SwapWithNeighbour(benchmark::State& state) {
     }
 }
 BENCHMARK(SwapWithNeighbour)->Unit(benchmark::kMicrosecond);
+
+// A fill followed by opening the search box's engine list, which lays out all its rows and
+// makes each row's icon from its picture (the first time a row is shown after the fill).
+void FillAndOpenSearchList(benchmark::State& state) {
+    Windows& windows = Loaded();
+    kv::EngineCatalogue& catalogue = windows.store.Catalogue();
+    const int id = catalogue.EnginesByOrder()[kEngines / 3].id;
+    kv::EngineFields fields = catalogue.Engine(id)->fields;
+    const QString name = fields.name;
+    QComboBox* list = windows.search->SearchBox()->ImageCombo();
+    windows.search->show();
+    bool renamed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->hidePopup();
+        renamed = !renamed;
+        fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
+        if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
+        state.ResumeTiming();
+        windows.lists.ReloadEngines();
+        list->showPopup();
+        QCoreApplication::processEvents();
+    }
+    list->hidePopup();
+    windows.search->hide();
+}
+BENCHMARK(FillAndOpenSearchList)->Unit(benchmark::kMillisecond);
 
 // The whole Move up or down in the search manager: the neighbour, the swap, the row moved in the
 // model (both lists follow) and the buttons refreshed.
