@@ -9,14 +9,15 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/default_engines.h"
-#include "store/engine_list_view.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
+#include "ui/manager/engine_tree_list.h"
 #include "ui/manager/frm_engines.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -74,9 +75,7 @@ struct Windows {
         exiting.SetExiting();
         services.state = &exiting;
         search = std::make_unique<kv::frmSearch>(std::move(services));
-        lists.SetEngineListView(search->SearchBox());
         manager = std::make_unique<kv::frmEngines>(store, lists, record, settings);
-        manager->SetSearchReload([this] { search->ReloadEngines(); });
         search->ReloadEngines();
         manager->ReloadEngines();
     }
@@ -93,17 +92,54 @@ void ListEnginesByOrder(benchmark::State& state) {
 }
 BENCHMARK(ListEnginesByOrder)->Unit(benchmark::kMillisecond);
 
-void FillSearchBoxList(benchmark::State& state) {
-    kv::frmSearch& search = *Loaded().search;
-    for (auto _ : state) search.ReloadEngines();
+// The engine model filled again from the store, with both windows' lists showing it: the query,
+// the comparison with the rows shown, the reset, and both lists following it. Between the timed
+// fills one engine is renamed in the store (not timed), so each fill finds a difference.
+void FillEngineLists(benchmark::State& state) {
+    Windows& windows = Loaded();
+    kv::EngineCatalogue& catalogue = windows.store.Catalogue();
+    const int id = catalogue.EnginesByOrder()[kEngines / 3].id;
+    kv::EngineFields fields = catalogue.Engine(id)->fields;
+    const QString name = fields.name;
+    bool renamed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        renamed = !renamed;
+        fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
+        if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
+        state.ResumeTiming();
+        if (!windows.lists.ReloadEngines()) state.SkipWithError("nothing was listed");
+    }
 }
-BENCHMARK(FillSearchBoxList)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillEngineLists)->Unit(benchmark::kMillisecond);
 
-void FillManagerList(benchmark::State& state) {
+// The search manager opened again (its ReloadEngines) while the store holds what the lists show:
+// the query and the comparison, nothing announced.
+void ReloadUnchanged(benchmark::State& state) {
     kv::frmEngines& manager = *Loaded().manager;
     for (auto _ : state) manager.ReloadEngines();
 }
-BENCHMARK(FillManagerList)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReloadUnchanged)->Unit(benchmark::kMillisecond);
+
+// A fill followed by drawing the search manager, which asks the model only for the rows it shows.
+void FillAndDrawManager(benchmark::State& state) {
+    Windows& windows = Loaded();
+    kv::EngineCatalogue& catalogue = windows.store.Catalogue();
+    const int id = catalogue.EnginesByOrder()[kEngines / 3].id;
+    kv::EngineFields fields = catalogue.Engine(id)->fields;
+    const QString name = fields.name;
+    bool renamed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        renamed = !renamed;
+        fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
+        if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
+        state.ResumeTiming();
+        windows.lists.ReloadEngines();
+        benchmark::DoNotOptimize(windows.manager->grab());
+    }
+}
+BENCHMARK(FillAndDrawManager)->Unit(benchmark::kMillisecond);
 
 // The store's part of Move up: the neighbour, then one transaction that exchanges the Orders.
 void SwapWithNeighbour(benchmark::State& state) {
@@ -120,7 +156,35 @@ void SwapWithNeighbour(benchmark::State& state) {
 }
 BENCHMARK(SwapWithNeighbour)->Unit(benchmark::kMicrosecond);
 
-// The whole Move up or down in the search manager: the swap and both lists filled again.
+// A fill followed by opening the search box's engine list, which lays out all its rows and
+// makes each row's icon from its picture (the first time a row is shown after the fill).
+void FillAndOpenSearchList(benchmark::State& state) {
+    Windows& windows = Loaded();
+    kv::EngineCatalogue& catalogue = windows.store.Catalogue();
+    const int id = catalogue.EnginesByOrder()[kEngines / 3].id;
+    kv::EngineFields fields = catalogue.Engine(id)->fields;
+    const QString name = fields.name;
+    QComboBox* list = windows.search->SearchBox()->ImageCombo();
+    windows.search->show();
+    bool renamed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->hidePopup();
+        renamed = !renamed;
+        fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
+        if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
+        state.ResumeTiming();
+        windows.lists.ReloadEngines();
+        list->showPopup();
+        QCoreApplication::processEvents();
+    }
+    list->hidePopup();
+    windows.search->hide();
+}
+BENCHMARK(FillAndOpenSearchList)->Unit(benchmark::kMillisecond);
+
+// The whole Move up or down in the search manager: the neighbour, the swap, the row moved in the
+// model (both lists follow) and the buttons refreshed.
 void MoveInManager(benchmark::State& state) {
     Windows& windows = Loaded();
     const int id = windows.store.Catalogue().EnginesByOrder()[kEngines / 2].id;
@@ -146,6 +210,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Loaded().lists.SetEngineListView(nullptr);
     return 0;
 }

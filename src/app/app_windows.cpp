@@ -184,7 +184,6 @@ frmSearch* AppWindows::SearchWindow() {
         ReadClipboard(std::move(done));
     };
     search_ = std::make_unique<frmSearch>(std::move(services));
-    lists_->SetEngineListView(search_->SearchBox());
     search_->ReloadEngines();
     WatchSearchWindowForBench(search_.get(), search_->SearchBox()->TextBox());
 
@@ -208,7 +207,6 @@ void AppWindows::Unload() {
     if (systray_) systray_->Unload();
     systray_.reset();
     tutorial_.reset();
-    if (lists_) lists_->SetEngineListView(nullptr);
     search_.reset();
 }
 
@@ -219,9 +217,6 @@ void AppWindows::ManageSearches() {
         manager_ = std::make_unique<frmEngines>(app_.Store(), *lists_, app_.Settings(),
                                                 app_.SettingsPersistence());
         manager_->SetProgramState(&app_.State());
-        manager_->SetSearchReload([this] {
-            if (search_) search_->ReloadEngines();
-        });
         // The capture browser is a program of its own beside this one (see CaptureHost).
         capture_ = std::make_unique<CaptureHost>(
             app_.Store(), *lists_,

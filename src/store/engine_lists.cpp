@@ -1,14 +1,85 @@
 #include "store/engine_lists.h"
 
 #include "store/engine_keys.h"
-#include "store/engine_list_view.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "store/store_log.h"
 
+#include <QPixmap>
+
+#include <algorithm>
+#include <tuple>
+
 namespace kv {
 
-EngineLists::EngineLists(EngineStore& store) : store_(store) {}
+EngineLists::EngineLists(EngineStore& store, QObject* parent)
+    : QAbstractListModel(parent), store_(store) {}
+
+int EngineLists::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant EngineLists::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return row.name;
+        case Qt::DecorationRole: {
+            const QIcon icon = Icon(row);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        case KeyRole:
+            return EngineKey(row.id);
+        case ImageKeyRole:
+            return row.hasIcon ? EngineKey(row.id) : QString();
+        case IdRole:
+            return row.id;
+        case PictureRole:
+            return Picture(row);
+        default:
+            return {};
+    }
+}
+
+QVariant EngineLists::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Name");
+    return {};
+}
+
+int EngineLists::RowOf(int id) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int EngineLists::RowOfKey(const QString& key) const {
+    const int id = EngineIdFromKey(key);
+    return id == 0 ? -1 : RowOf(id);
+}
+
+int EngineLists::IdAt(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].id : 0;
+}
+
+QImage EngineLists::Picture(const Row& row) const {
+    return row.hasIcon ? icons_.Picture(EngineKey(row.id)) : QImage();
+}
+
+QIcon EngineLists::Icon(const Row& row) const {
+    if (!row.hasIcon) return {};
+    // The lists ask for a row's icon each time they paint or measure it; the conversion from the
+    // picture is made once.
+    auto cached = iconCache_.constFind(row.id);
+    if (cached != iconCache_.constEnd()) return *cached;
+    const QImage picture = Picture(row);
+    const QIcon icon = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    iconCache_.insert(row.id, icon);
+    return icon;
+}
 
 void EngineLists::LoadEngineIcons() {
     if (store_.CountEngines() == 0) return;
@@ -23,7 +94,11 @@ void EngineLists::LoadEngineIcons() {
         const QImage picture = PictureOf(key, icon, previous);
         if (!picture.isNull()) icons_.Add(icons_.Count() + 1, key, picture);
     }
+    iconCache_.clear();
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole, PictureRole});
 }
+
 QImage EngineLists::PictureOf(const QString& key, const QString& icon,
                               const EngineIconList& shown) {
     QImage picture = BlobToPicture(icon);
@@ -37,94 +112,169 @@ QImage EngineLists::PictureOf(const QString& key, const QString& icon,
     return picture;
 }
 
-void EngineLists::AttachTo(const EngineIconList* icons) {
-    if (engineList_) engineList_->SetImageSource(icons);
-    if (managerList_) managerList_->SetImageSource(icons);
-}
-
-void EngineLists::BindEngineIcons(const EngineIconList* icons) {
-    if (!icons) {
-        AttachTo(nullptr);
-        return;
-    }
-    if (icons->IsEmpty()) {
-        if (engineList_) engineList_->ClearImage();
-        AttachTo(nullptr);
-        return;
-    }
-    AttachTo(icons);
-    for (const int id : store_.Catalogue().IdsWithIcon()) {
-        const QString key = EngineKey(id);
-        if (managerList_) managerList_->SetItemImage(key, key);
-        if (engineList_) engineList_->SetItemImage(key, key);
-    }
-}
-
-void EngineLists::PutIcon(const QString& key, const QString& icon) {
+void EngineLists::PutIcon(int id, const QString& icon) {
+    const QString key = EngineKey(id);
     const QImage picture = PictureOf(key, icon, icons_);
     // The new picture takes the old one's place, so the order of the images is kept.
     const int index = icons_.IndexOf(key);
     if (index != 0) icons_.Remove(index);
     if (!picture.isNull()) icons_.Add(index > 0 ? index : icons_.Count() + 1, key, picture);
+    iconCache_.remove(id);
+}
+
+bool EngineLists::ReloadEngines() {
+    const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
+    // An empty or unreadable store leaves the rows as they are.
+    if (engines.empty()) return false;
+    std::vector<Row> rows;
+    rows.reserve(engines.size());
+    for (const ListedEngine& engine : engines)
+        rows.push_back({engine.id, engine.name, engine.hasIcon, engine.order});
+    if (rows == rows_) return true;
+    beginResetModel();
+    rows_ = std::move(rows);
+    iconCache_.clear();
+    endResetModel();
+    return true;
+}
+
+void EngineLists::ReloadAll() {
+    beginResetModel();
+    icons_.Clear();
+    iconCache_.clear();
+    {
+        // Announced by the reset around it.
+        const QSignalBlocker quiet(this);
+        LoadEngineIcons();
+    }
+    const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
+    if (!engines.empty()) {
+        rows_.clear();
+        for (const ListedEngine& engine : engines)
+            rows_.push_back({engine.id, engine.name, engine.hasIcon, engine.order});
+    }
+    endResetModel();
+}
+
+int EngineLists::PlaceFor(int order, int id, int skip) const {
+    int place = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (static_cast<int>(i) == skip) continue;
+        if (std::tie(rows_[i].order, rows_[i].id) < std::tie(order, id)) ++place;
+    }
+    return place;
+}
+
+void EngineLists::Reposition(int row) {
+    if (row < 0) return;
+    const Row& moved = rows_[static_cast<std::size_t>(row)];
+    const int place = PlaceFor(moved.order, moved.id, row);
+    if (place == row) return;
+    const auto at = [this](int i) { return rows_.begin() + i; };
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), place > row ? place + 1 : place);
+    if (place > row)
+        std::rotate(at(row), at(row + 1), at(place + 1));
+    else
+        std::rotate(at(place), at(row), at(row + 1));
+    endMoveRows();
 }
 
 int EngineLists::AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
                                  bool postMethod, const QString& icon, int order) {
-    return ShowAdded(store_.Catalogue().Add({name, data1, data2, postMethod, icon}, order), name,
-                     icon);
+    const int id = store_.Catalogue().Add({name, data1, data2, postMethod, icon}, order);
+    if (id == 0) return 0;
+    if (!icon.isEmpty()) PutIcon(id, icon);
+    const int place = PlaceFor(order, id, -1);
+    beginInsertRows(QModelIndex(), place, place);
+    rows_.insert(rows_.begin() + place, Row{id, name, !icon.isEmpty(), order});
+    endInsertRows();
+    return id;
 }
 
 int EngineLists::AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
                                               const QString& data2, bool postMethod,
                                               const QString& icon) {
-    return ShowAdded(store_.Catalogue().AddWithNextOrder({name, data1, data2, postMethod, icon}),
-                     name, icon);
+    const std::vector<int> ids =
+        AddEngineRecordsWithNextOrders({{name, data1, data2, postMethod, icon}});
+    return ids.empty() ? 0 : ids.front();
 }
 
 std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
     const std::vector<EngineFields>& rows) {
-    const std::vector<int> ids = store_.Catalogue().AddAllWithNextOrders(rows);
-    for (std::size_t i = 0; i < ids.size(); ++i) ShowAdded(ids[i], rows[i].name, rows[i].icon);
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const std::vector<int> ids = rows.size() == 1
+                                     ? std::vector<int>{catalogue.AddWithNextOrder(rows.front())}
+                                     : catalogue.AddAllWithNextOrders(rows);
+    if (ids.empty() || ids.front() == 0) return {};
+    // Each row took the highest Order plus one, so they are the highest Orders, in a run.
+    int highest = catalogue.MaxOrder();
+    if (highest == 0)
+        highest = (rows_.empty() ? 0 : rows_.back().order) + static_cast<int>(ids.size());
+    const int first = highest - static_cast<int>(ids.size()) + 1;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!rows[i].icon.isEmpty()) PutIcon(ids[i], rows[i].icon);
+    }
+    const int place = rowCount();
+    beginInsertRows(QModelIndex(), place, place + static_cast<int>(ids.size()) - 1);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rows_.push_back(
+            {ids[i], rows[i].name, !rows[i].icon.isEmpty(), first + static_cast<int>(i)});
+    }
+    endInsertRows();
     return ids;
-}
-
-int EngineLists::ShowAdded(int id, const QString& name, const QString& icon) {
-    if (id == 0) return 0;
-    const QString key = EngineKey(id);
-    BindEngineIcons(nullptr);
-    if (!icon.isEmpty()) PutIcon(key, icon);
-    if (managerList_) managerList_->AddItem(key, name);
-    if (engineList_) engineList_->AddItem(key, name);
-    if (store_.CountEngines() == 1 && engineList_) engineList_->SelectItem(key);
-    BindEngineIcons(&icons_);
-    if (refreshButtons_) refreshButtons_();
-    return id;
 }
 
 bool EngineLists::UpdateEngineRecord(int id, const QString& name, const QString& data1,
                                      const QString& data2, bool postMethod, const QString& icon) {
-    // The row is written before any list changes, so a refused write leaves the lists showing
-    // what the store holds.
+    // The row is written before anything shown changes, so a refused write leaves the lists
+    // showing what the store holds.
     if (!store_.Catalogue().Update(id, {name, data1, data2, postMethod, icon})) return false;
-
-    const QString key = EngineKey(id);
-    BindEngineIcons(nullptr);
-    if (!icon.isEmpty()) PutIcon(key, icon);
-    if (managerList_) managerList_->SetItemText(key, name);
-    if (engineList_) engineList_->SetItemText(key, name);
-    BindEngineIcons(&icons_);
-
-    const QString imageKey = icon.isEmpty() ? QString() : key;
-    if (managerList_) {
-        managerList_->SetItemText(key, name);
-        managerList_->SetItemImage(key, imageKey);
-    }
-    if (engineList_) {
-        engineList_->SetItemText(key, name);
-        engineList_->SetItemImage(key, imageKey);
-        if (icon.isEmpty() && engineList_->SelectedKey() == key) engineList_->ClearImage();
-    }
+    if (!icon.isEmpty()) PutIcon(id, icon);
+    const int row = RowOf(id);
+    if (row < 0) return true;
+    Row& changed = rows_[static_cast<std::size_t>(row)];
+    changed.name = name;
+    changed.hasIcon = !icon.isEmpty();
+    iconCache_.remove(id);
+    emit dataChanged(index(row), index(row));
     return true;
+}
+
+bool EngineLists::RemoveEngineRecord(int id) {
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const std::optional<EngineRecord> engine = catalogue.Engine(id);
+    // A row the store cannot read or refuses to delete stays listed, so the lists keep showing
+    // the store; one already gone is taken off them.
+    if (!engine && catalogue.LastError().IsSet()) return false;
+    if (engine && !catalogue.Remove(id)) return false;
+    const int row = RowOf(id);
+    if (row >= 0) beginRemoveRows(QModelIndex(), row, row);
+    if (row >= 0) rows_.erase(rows_.begin() + row);
+    // An engine whose stored icon was emptied keeps its image; as no row shows it, it stays.
+    if (engine && !engine->fields.icon.isEmpty()) {
+        const int image = icons_.IndexOf(EngineKey(id));
+        if (image != 0) icons_.Remove(image);
+    }
+    iconCache_.remove(id);
+    if (row >= 0) endRemoveRows();
+    return true;
+}
+
+int EngineLists::MoveEngine(int id, EngineCatalogue::Direction direction) {
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const int other = catalogue.Neighbour(id, direction);
+    if (other == 0 || !catalogue.SwapOrders(id, other)) return 0;
+    const int a = RowOf(id);
+    const int b = RowOf(other);
+    if (a < 0 || b < 0) {
+        // Rows the model does not show yet: read them from the store.
+        ReloadEngines();
+        return other;
+    }
+    std::swap(rows_[static_cast<std::size_t>(a)].order, rows_[static_cast<std::size_t>(b)].order);
+    Reposition(a);
+    Reposition(RowOf(other));
+    return other;
 }
 
 }  // namespace kv

@@ -3,81 +3,121 @@
 #include "store/engine_catalogue.h"
 #include "store/engine_icon_list.h"
 
+#include <QAbstractListModel>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace kv {
 
-class EngineListView;
 class EngineStore;
 
-// Keeps the engine store, the engine icon list and the two on-screen engine lists in step.
-// The views are not owned; either may be absent (nullptr) until its window exists.
-class EngineLists {
-public:
-    explicit EngineLists(EngineStore& store);
+// The one item model of the engine catalogue: every engine by rising Order (then ID), each row
+// with its name and, when it has one, its 16 x 16 picture from the engine icon list. The search
+// box's engine list and the search manager's list both show it. Every change goes to the store
+// first and, once the store has kept it, is announced once (rows inserted, removed or moved,
+// data changed, or a reset), so both lists follow without being filled again.
+class EngineLists : public QAbstractListModel {
+    Q_OBJECT
 
-    EngineIconList& Icons() { return icons_; }
+public:
+    enum Role {
+        // The engine key (k12).
+        KeyRole = Qt::UserRole,
+        // The key of the engine's image in the engine icon list: the engine key when the row has
+        // an icon, else empty.
+        ImageKeyRole,
+        IdRole,
+        // The engine's picture as a QImage; null when it shows none.
+        PictureRole,
+    };
+
+    explicit EngineLists(EngineStore& store, QObject* parent = nullptr);
+
     const EngineIconList& Icons() const { return icons_; }
 
-    // The search box's engine list.
-    void SetEngineListView(EngineListView* view) { engineList_ = view; }
-    EngineListView* EngineListViewPtr() const { return engineList_; }
-    // The search manager's list.
-    void SetManagerListView(EngineListView* view) { managerList_ = view; }
-    EngineListView* ManagerListViewPtr() const { return managerList_; }
-    // Run after an engine was added, so the search manager can update its buttons.
-    void SetRefreshButtons(std::function<void()> refresh) { refreshButtons_ = std::move(refresh); }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // The row of engine `id`, or -1.
+    int RowOf(int id) const;
+    // The row of the engine with `key`, or -1.
+    int RowOfKey(const QString& key) const;
+    int IdAt(int row) const;
 
     // Fills the engine icon list from the store's rows that have an icon, in table order. An
     // empty store leaves the list as it is. An icon that cannot be read keeps the picture the
     // list had under the engine's key, or gives no image.
     void LoadEngineIcons();
 
-    // nullptr detaches the engine icon list from both views; the list attaches it (or, while it
-    // holds no image, clears the search box's picture and detaches) and gives every engine with
-    // an icon its image again.
-    void BindEngineIcons(const EngineIconList* icons);
+    // Brings the rows into step with the store. An empty or unreadable store leaves them as they
+    // are and gives false. Rows that already show what the store holds are left alone (nothing is
+    // announced, so the lists keep their selection); any difference resets the model.
+    bool ReloadEngines();
+    // The engine icon list and the rows read afresh, after every engine changed at once.
+    void ReloadAll();
 
-    // Adds an engine row and its items at the end of both views; the first engine of the store
-    // becomes the search box's selection. Returns the new ID, or 0 when the store refused the
-    // row (the views and icons are then unchanged; the store's LastError tells why).
+    // Adds an engine row and its model row in its place by Order (the end, for the next Order).
+    // Returns the new ID, or 0 when the store refused the row (nothing changes then; the store's
+    // LastError tells why).
     int AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
                         bool postMethod, const QString& icon, int order);
     // The same with the next Order (one above the highest), read and written in one step.
     int AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
                                      const QString& data2, bool postMethod, const QString& icon);
-
-    // Adds the rows after the last engine in one transaction, and their items at the end of
-    // both views. Returns the new IDs; none when the store refused any row (nothing is added
+    // Adds the rows after the last engine in one transaction, and their model rows at the end in
+    // one insertion. Returns the new IDs; none when the store refused any row (nothing is added
     // then; the store's LastError tells why).
     std::vector<int> AddEngineRecordsWithNextOrders(const std::vector<EngineFields>& rows);
 
-    // Changes an engine's row (its Order stays) and its items. An empty `icon` removes the
-    // engine's image from both views; an icon that cannot be read leaves the engine its old
-    // picture. False when no row has `id` or the store refused the change; nothing is changed
-    // then.
+    // Changes an engine's row (its Order stays) and its model row. An empty `icon` hides the
+    // engine's image (the engine icon list keeps it); an icon that cannot be read leaves the
+    // engine its old picture. False when no row has `id` or the store refused the change;
+    // nothing is changed then.
     bool UpdateEngineRecord(int id, const QString& name, const QString& data1, const QString& data2,
                             bool postMethod, const QString& icon);
 
+    // Deletes engine `id` and its row, and its image when its stored icon was not empty. A row the
+    // store no longer has is taken out too. False, with nothing changed, when the store cannot
+    // read or refuses to delete the row.
+    bool RemoveEngineRecord(int id);
+
+    // Exchanges the Orders of engine `id` and its nearest neighbour in `direction`, then moves
+    // the rows to their new places. Returns the neighbour's ID; 0 when there is none or the
+    // store refused the swap (nothing changes then).
+    int MoveEngine(int id, EngineCatalogue::Direction direction);
+
 private:
-    // Brings the icon list and both views into step with engine `id`, just added (0: not added).
-    int ShowAdded(int id, const QString& name, const QString& icon);
-    void AttachTo(const EngineIconList* icons);
+    struct Row {
+        int id = 0;
+        QString name;
+        bool hasIcon = false;
+        int order = 0;
+        bool operator==(const Row&) const = default;
+    };
+
     // The picture of `icon`; when it cannot be read, the picture `shown` has under `key` (or
     // none).
     static QImage PictureOf(const QString& key, const QString& icon, const EngineIconList& shown);
     // Puts the picture of `icon` into the icon list under `key`: in the place of the key's
     // image when it has one, else at the end.
-    void PutIcon(const QString& key, const QString& icon);
+    void PutIcon(int id, const QString& icon);
+    // Where a row with `order` and `id` belongs among the others (the row at `skip` left out).
+    int PlaceFor(int order, int id, int skip) const;
+    // Moves the row at `row` to where its Order puts it.
+    void Reposition(int row);
+    QImage Picture(const Row& row) const;
+    QIcon Icon(const Row& row) const;
 
     EngineStore& store_;
     EngineIconList icons_;
-    EngineListView* engineList_ = nullptr;
-    EngineListView* managerList_ = nullptr;
-    std::function<void()> refreshButtons_;
+    std::vector<Row> rows_;
+    // Icons made from the pictures, by engine ID, as the lists ask for them.
+    mutable QHash<int, QIcon> iconCache_;
 };
 
 }  // namespace kv

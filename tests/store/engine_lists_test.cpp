@@ -2,107 +2,56 @@
 
 #include "store/default_engines.h"
 #include "store/engine_keys.h"
-#include "store/engine_list_view.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "store/table_schema.h"
+#include "support/engine_rows.h"
 #include "support/temp_home.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace kv {
 namespace {
 
-// Stands for a list widget: keeps its items and checks that the attached icon list is never
-// changed while attached.
-class FakeEngineListView : public EngineListView {
+// Writes down every change the model announces, in order.
+class ModelLog {
 public:
-    struct Item {
-        QString key, text, imageKey;
-    };
-
-    void AddItem(const QString& key, const QString& text, const QString& imageKey) override {
-        CheckSourceUnchanged();
-        items.push_back({key, text, imageKey});
+    explicit ModelLog(QAbstractItemModel& model) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
+                         [this](const QModelIndex&, int first, int last) {
+                             Add(QStringLiteral("insert %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context,
+                         [this](const QModelIndex&, int first, int last) {
+                             Add(QStringLiteral("remove %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &context,
+                         [this](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                             Add(QStringLiteral("move %1 before %2").arg(first).arg(to));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             Add(QStringLiteral("change %1-%2").arg(from.row()).arg(to.row()));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &context,
+                         [this] { Add(QStringLiteral("reset")); });
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &context,
+                         [this] { Add(QStringLiteral("layout")); });
     }
-    void RemoveItem(const QString& key) override {
-        if (selected == key) selected.clear();
-        std::erase_if(items, [&](const Item& item) { return item.key == key; });
-    }
-    void ClearItems() override {
-        items.clear();
-        selected.clear();
-    }
-    QStringList ItemKeys() const override {
-        QStringList keys;
-        for (const Item& item : items) keys << item.key;
-        return keys;
-    }
-    QString ItemText(const QString& key) const override {
-        const Item* item = Find(key);
-        return item ? item->text : QString();
-    }
-    void SetItemText(const QString& key, const QString& text) override {
-        if (Item* item = Find(key)) item->text = text;
-    }
-    QString ItemImage(const QString& key) const override {
-        const Item* item = Find(key);
-        return item ? item->imageKey : QString();
-    }
-    void SetItemImage(const QString& key, const QString& imageKey) override {
-        CheckSourceUnchanged();
-        if (Item* item = Find(key)) item->imageKey = imageKey;
-    }
-    void SelectItem(const QString& key) override {
-        if (Find(key)) selected = key;
-        ++selectCalls;
-    }
-    QString SelectedKey() const override { return selected; }
-    void SetImageSource(const EngineIconList* icons) override {
-        CheckSourceUnchanged();
-        source = icons;
-        snapshot = Snapshot();
-    }
-    void ClearImage() override { ++clearImageCalls; }
-
-    // What the item shows: the attached list's picture under its image key.
-    QImage Shown(const QString& key) const {
-        const Item* item = Find(key);
-        if (!item || !source || item->imageKey.isEmpty()) return {};
-        return source->Picture(item->imageKey);
-    }
-    void CheckSourceUnchanged() const {
-        EXPECT_EQ(Snapshot(), snapshot) << "the icon list changed while attached";
-    }
-
-    std::vector<Item> items;
-    QString selected;
-    const EngineIconList* source = nullptr;
-    int clearImageCalls = 0;
-    int selectCalls = 0;
-    QStringList snapshot;
+    // What was announced since the last call.
+    QStringList Take() { return std::exchange(entries, {}); }
 
 private:
-    QStringList Snapshot() const {
-        QStringList state;
-        if (!source) return state;
-        for (int i = 1; i <= source->Count(); ++i) {
-            state << source->Key(i) + ":" + QString::number(source->Picture(i).cacheKey());
-        }
-        return state;
-    }
-    const Item* Find(const QString& key) const {
-        for (const Item& item : items) {
-            if (item.key == key) return &item;
-        }
-        return nullptr;
-    }
-    Item* Find(const QString& key) { return const_cast<Item*>(std::as_const(*this).Find(key)); }
+    void Add(const QString& entry) { entries << entry; }
+    QObject context;
+    QStringList entries;
 };
 
 QString SolidIcon(QColor colour) {
@@ -129,15 +78,9 @@ protected:
         CreateDefaultStore(store, path);
         ASSERT_TRUE(store.OpenStore(path));
     }
-    void Attach() {
-        lists.SetEngineListView(&engineList);
-        lists.SetManagerListView(&managerList);
-        lists.SetRefreshButtons([this] { ++refreshes; });
-    }
     // An empty store given engine A with a red icon and B with a blue one; returns their IDs.
     std::pair<int, int> OpenWithRedAndBlueEngines() {
         OpenEmptyStore();
-        Attach();
         return {lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1),
                 lists.AddEngineRecord("B", "http://b.example/", "", false, SolidIcon(Qt::blue), 2)};
     }
@@ -149,12 +92,37 @@ protected:
         if (!definitions.FindFirst(QStringLiteral("ID=%1").arg(id))) return {};
         return definitions.Value(QString::fromLatin1(field));
     }
+    QVariant At(int id, int role) const {
+        const int row = lists.RowOf(id);
+        return row < 0 ? QVariant() : lists.index(row).data(role);
+    }
+    QImage Shown(int id) const { return At(id, EngineLists::PictureRole).value<QImage>(); }
+    QStringList Names() const {
+        QStringList names;
+        for (int row = 0; row < lists.rowCount(); ++row)
+            names << lists.index(row).data().toString();
+        return names;
+    }
+    // The rows are the store's engines by Order, with their names and icons.
+    void ExpectInStepWithTheStore() {
+        const std::vector<ListedEngine> engines = store.Catalogue().EnginesByOrder();
+        ASSERT_EQ(lists.rowCount(), static_cast<int>(engines.size()));
+        for (int row = 0; row < lists.rowCount(); ++row) {
+            const ListedEngine& engine = engines[static_cast<std::size_t>(row)];
+            const QModelIndex index = lists.index(row);
+            EXPECT_EQ(index.data(EngineLists::IdRole).toInt(), engine.id) << row;
+            EXPECT_EQ(index.data(EngineLists::KeyRole).toString(), EngineKey(engine.id));
+            EXPECT_EQ(index.data().toString(), engine.name);
+            EXPECT_EQ(index.data(EngineLists::ImageKeyRole).toString().isEmpty(), !engine.hasIcon);
+        }
+    }
 
     QString path;
     EngineStore store;
     EngineLists lists{store};
-    FakeEngineListView engineList, managerList;
-    int refreshes = 0;
+    // Checks the model's own rules (indexes, signals matching the rows) after every change.
+    QAbstractItemModelTester tester{&lists, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    ModelLog log{lists};
 };
 
 TEST(EngineKeyTest, KeysAndIdsRoundTrip) {
@@ -225,12 +193,14 @@ TEST(EngineIconList, KeysFindTheirImagesAfterInsertsAndRemovals) {
 
 TEST_F(EngineListsTest, LoadEngineIconsOnAnEmptyStoreLeavesTheListAlone) {
     OpenEmptyStore();
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::green);
-    ASSERT_TRUE(lists.Icons().Add(1, "k99", picture));
+    const int id =
+        kvtest::AddEngineRow(store.Definitions(), {"Green", 1, {}, false, SolidIcon(Qt::green)});
+    lists.LoadEngineIcons();
+    ASSERT_TRUE(store.Definitions().MoveFirst());
+    ASSERT_TRUE(store.Definitions().Delete());
     lists.LoadEngineIcons();
     EXPECT_EQ(lists.Icons().Count(), 1);
-    EXPECT_EQ(lists.Icons().Key(1), "k99");
+    EXPECT_EQ(lists.Icons().Key(1), EngineKey(id));
 }
 
 TEST_F(EngineListsTest, LoadEngineIconsTakesRowsWithReadableIconsInTableOrder) {
@@ -239,9 +209,15 @@ TEST_F(EngineListsTest, LoadEngineIconsTakesRowsWithReadableIconsInTableOrder) {
     DefaultEngine badIcon{"Bad icon", "http://b.example/?q=%^#*)(!*@^$*", "", false, "AAAA", 11};
     ASSERT_TRUE(AddDefaultEngine(store, noIcon));
     ASSERT_TRUE(AddDefaultEngine(store, badIcon));
-    lists.Icons().Add(1, "stale", QImage(4, 4, QImage::Format_RGB32));
+    // An engine of an earlier store, gone from this one.
+    lists.LoadEngineIcons();
+    const QString gone = lists.Icons().Key(1);
+    ASSERT_TRUE(store.Definitions().FindFirst("ID=" + QString::number(EngineIdFromKey(gone))));
+    ASSERT_TRUE(store.Definitions().Delete());
+    ASSERT_TRUE(AddDefaultEngine(store, DefaultEngines().front()));
 
     lists.LoadEngineIcons();
+    EXPECT_FALSE(lists.Icons().Contains(gone));
 
     QStringList expected;
     Recordset& definitions = store.Definitions();
@@ -258,168 +234,165 @@ TEST_F(EngineListsTest, LoadEngineIconsTakesRowsWithReadableIconsInTableOrder) {
     }
 }
 
-TEST_F(EngineListsTest, BindEngineIconsAttachesAndGivesEveryEngineWithAnIconItsImage) {
-    OpenDefaultStore();
-    Attach();
-    const int withoutIcon =
-        lists.AddEngineRecord("Plain", "http://p.example/?q=%^#*)(!*@^$*", "", false, "", 20);
-    ASSERT_NE(withoutIcon, 0);
-    // Fill both views as their windows would, without images.
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        view->ClearItems();
-        Recordset& definitions = store.Definitions();
-        for (definitions.MoveFirst(); !definitions.IsEOF(); definitions.MoveNext()) {
-            view->AddItem(EngineKey(definitions.Value("ID").toInt()),
-                          definitions.Value("Name").toString(), {});
-        }
-    }
-    lists.BindEngineIcons(nullptr);
+TEST_F(EngineListsTest, ReloadListsByOrderAndAnnouncesOnlyADifference) {
+    OpenEmptyStore();
+    EXPECT_FALSE(lists.ReloadEngines()) << "an empty store";
+    EXPECT_EQ(lists.rowCount(), 0);
+    const int late =
+        kvtest::AddEngineRow(store.Definitions(), {"Late", 9, {}, false, SolidIcon(Qt::red)});
+    const int early =
+        kvtest::AddEngineRow(store.Definitions(), {.name = "Early", .order = 2, .icon = {}});
+    const int tied =
+        kvtest::AddEngineRow(store.Definitions(), {.name = "Tied", .order = 2, .icon = {}});
     lists.LoadEngineIcons();
-    lists.BindEngineIcons(&lists.Icons());
-    engineList.clearImageCalls = 0;
+    log.Take();
 
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        EXPECT_EQ(view->source, &lists.Icons());
-        for (const auto& item : view->items) {
-            if (item.key == EngineKey(withoutIcon)) {
-                EXPECT_TRUE(item.imageKey.isEmpty());
-            } else {
-                EXPECT_EQ(item.imageKey, item.key);
-                EXPECT_EQ(view->Shown(item.key).size(), QSize(16, 16)) << item.key.toStdString();
-            }
-        }
+    ASSERT_TRUE(lists.ReloadEngines());
+    EXPECT_EQ(log.Take(), QStringList{"reset"});
+    EXPECT_EQ(Names(), QStringList({"Early", "Tied", "Late"}));
+    ExpectInStepWithTheStore();
+    EXPECT_EQ(CentreOf(Shown(late)), QColor(Qt::red).rgb());
+    EXPECT_FALSE(At(late, Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(At(early, Qt::DecorationRole).isValid());
+    EXPECT_EQ(At(tied, EngineLists::ImageKeyRole).toString(), "");
+    EXPECT_EQ(lists.headerData(0, Qt::Horizontal).toString(), "Name");
+
+    ASSERT_TRUE(lists.ReloadEngines());
+    EXPECT_EQ(log.Take(), QStringList()) << "nothing changed, nothing announced";
+
+    ASSERT_TRUE(store.Definitions().FindFirst(QStringLiteral("ID=%1").arg(tied)));
+    ASSERT_TRUE(store.Definitions().Delete());
+    ASSERT_TRUE(lists.ReloadEngines());
+    EXPECT_EQ(log.Take(), QStringList{"reset"});
+    ExpectInStepWithTheStore();
+
+    while (store.CountEngines() > 0) {
+        ASSERT_TRUE(store.Definitions().MoveFirst());
+        ASSERT_TRUE(store.Definitions().Delete());
     }
-
-    lists.BindEngineIcons(nullptr);
-    EXPECT_EQ(engineList.source, nullptr);
-    EXPECT_EQ(managerList.source, nullptr);
-    EXPECT_EQ(engineList.clearImageCalls, 0);
-
-    EngineIconList empty;
-    lists.BindEngineIcons(&empty);
-    EXPECT_EQ(engineList.source, nullptr) << "an empty icon list is not attached";
-    EXPECT_EQ(engineList.clearImageCalls, 1);
+    EXPECT_FALSE(lists.ReloadEngines());
+    EXPECT_EQ(Names(), QStringList({"Early", "Late"})) << "an emptied store leaves the rows";
+    EXPECT_EQ(log.Take(), QStringList());
 }
 
-TEST_F(EngineListsTest, AddEngineRecordWritesTheRowAndAppendsToBothLists) {
+TEST_F(EngineListsTest, AddEngineRecordWritesTheRowAndInsertsItOnceInItsPlace) {
     OpenEmptyStore();
-    Attach();
     const QString redIcon = SolidIcon(Qt::red);
     const int first =
-        lists.AddEngineRecord("First", "http://f.example/?q=%^#*)(!*@^$*", "", false, redIcon, 1);
+        lists.AddEngineRecord("First", "http://f.example/?q=%^#*)(!*@^$*", "", false, redIcon, 5);
     ASSERT_NE(first, 0);
-    const QString firstKey = EngineKey(first);
-    EXPECT_EQ(engineList.selected, firstKey) << "the store's first engine is chosen";
-    EXPECT_EQ(refreshes, 1);
-
+    EXPECT_EQ(log.Take(), QStringList{"insert 0-0"});
     const int second =
-        lists.AddEngineRecord("Second", "<html>%^#*)(!*@^$*</html>", "ZGF0YQ==", true, "", 2);
-    ASSERT_NE(second, 0);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(engineList.selected, firstKey) << "a later engine does not change the choice";
-    EXPECT_EQ(engineList.selectCalls, 1);
-    EXPECT_EQ(refreshes, 2);
+        lists.AddEngineRecord("Second", "<html>%^#*)(!*@^$*</html>", "ZGF0YQ==", true, "", 9);
+    EXPECT_EQ(log.Take(), QStringList{"insert 1-1"});
+    // An explicit Order below the others puts the row first, where a reload would list it.
+    const int before = lists.AddEngineRecord("Before", "http://b.example/", "", false, "", 2);
+    EXPECT_EQ(log.Take(), QStringList{"insert 0-0"});
+    ExpectInStepWithTheStore();
 
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        ASSERT_EQ(view->ItemKeys(), QStringList({firstKey, EngineKey(second)}));
-        EXPECT_EQ(view->ItemText(firstKey), "First");
-        EXPECT_EQ(view->ItemText(EngineKey(second)), "Second");
-        EXPECT_EQ(CentreOf(view->Shown(firstKey)), QColor(Qt::red).rgb());
-        EXPECT_TRUE(view->Shown(EngineKey(second)).isNull());
-        EXPECT_EQ(view->source, &lists.Icons());
-    }
+    EXPECT_EQ(CentreOf(Shown(first)), QColor(Qt::red).rgb());
+    EXPECT_TRUE(Shown(second).isNull());
     EXPECT_EQ(lists.Icons().Count(), 1);
-    EXPECT_EQ(lists.Icons().Key(1), firstKey);
+    EXPECT_EQ(lists.Icons().Key(1), EngineKey(first));
+    EXPECT_NE(before, 0);
 
     EXPECT_EQ(Stored(second, "Name").toString(), "Second");
     EXPECT_EQ(Stored(second, "Data1").toString(), "<html>%^#*)(!*@^$*</html>");
     EXPECT_EQ(Stored(second, "Data2").toString(), "ZGF0YQ==");
     EXPECT_EQ(Stored(second, "PostMethod").toBool(), true);
-    EXPECT_EQ(Stored(second, "Order").toInt(), 2);
+    EXPECT_EQ(Stored(second, "Order").toInt(), 9);
     EXPECT_EQ(Stored(first, "Icon").toString(), redIcon);
 }
 
-TEST_F(EngineListsTest, AddEngineRecordWorksWithoutTheManagerList) {
+TEST_F(EngineListsTest, AddsWithTheNextOrderGoLastInOneInsertionAndMoveLikeTheRest) {
     OpenEmptyStore();
-    lists.SetEngineListView(&engineList);
-    const int id =
-        lists.AddEngineRecord("Only", "http://o.example/", "", false, SolidIcon(Qt::blue), 1);
-    ASSERT_NE(id, 0);
-    EXPECT_EQ(engineList.ItemKeys(), QStringList{EngineKey(id)});
-    EXPECT_EQ(engineList.selected, EngineKey(id));
-    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(id))), QColor(Qt::blue).rgb());
-}
-
-TEST_F(EngineListsTest, AddingWithTheNextOrderPutsTheEngineLastInStoreAndLists) {
-    OpenEmptyStore();
-    Attach();
     const int first = lists.AddEngineRecord("First", "http://f.example/", "", false, "", 7);
+    log.Take();
     const int next = lists.AddEngineRecordWithNextOrder("Next", "http://n.example/", "ZA==", true,
                                                         SolidIcon(Qt::green));
     ASSERT_NE(next, 0);
+    EXPECT_EQ(log.Take(), QStringList{"insert 1-1"});
     EXPECT_EQ(Stored(next, "Order").toInt(), 8);
-    EXPECT_EQ(Stored(next, "Data2").toString(), "ZA==");
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        EXPECT_EQ(view->ItemKeys(), QStringList({EngineKey(first), EngineKey(next)}));
-        EXPECT_EQ(CentreOf(view->Shown(EngineKey(next))), QColor(Qt::green).rgb());
-    }
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(CentreOf(Shown(next)), QColor(Qt::green).rgb());
+
+    // An import: one insertion for all its rows.
+    const std::vector<int> imported = lists.AddEngineRecordsWithNextOrders(
+        {{"I1", "http://i1.example/", "", false, SolidIcon(Qt::blue)},
+         {"I2", "http://i2.example/", "", false, ""},
+         {"I3", "http://i3.example/", "", false, ""}});
+    ASSERT_EQ(imported.size(), 3u);
+    EXPECT_EQ(log.Take(), QStringList{"insert 2-4"});
+    ExpectInStepWithTheStore();
+    EXPECT_EQ(CentreOf(Shown(imported[0])), QColor(Qt::blue).rgb());
+
+    // The rows know their Orders: moves among them keep the model as the store lists it.
+    EXPECT_EQ(lists.MoveEngine(imported[1], EngineCatalogue::Direction::Up), imported[0]);
+    EXPECT_EQ(lists.MoveEngine(imported[1], EngineCatalogue::Direction::Up), next);
+    EXPECT_EQ(lists.MoveEngine(first, EngineCatalogue::Direction::Down), imported[1]);
+    EXPECT_EQ(Names(), QStringList({"I2", "First", "Next", "I1", "I3"}));
+    ExpectInStepWithTheStore();
 }
 
-TEST_F(EngineListsTest, RefusedWritesLeaveListsAndIconsAsTheStoreIs) {
+TEST_F(EngineListsTest, RefusedWritesAnnounceNothingAndChangeNothing) {
     OpenEmptyStore();
-    Attach();
     const int id =
         lists.AddEngineRecord("Kept", "http://k.example/", "", false, SolidIcon(Qt::red), 1);
     ASSERT_NE(id, 0);
+    log.Take();
     const QString tooLong(kTextFieldSize + 1, 'n');
 
     EXPECT_EQ(
         lists.AddEngineRecord(tooLong, "http://x.example/", "", false, SolidIcon(Qt::blue), 2), 0);
-    EXPECT_EQ(store.CountEngines(), 1);
-    EXPECT_EQ(engineList.ItemCount(), 1);
-    EXPECT_EQ(managerList.ItemCount(), 1);
-    EXPECT_EQ(lists.Icons().Count(), 1);
-    EXPECT_EQ(refreshes, 1);
-
+    EXPECT_EQ(lists.AddEngineRecordWithNextOrder(tooLong, "http://x.example/", "", false, ""), 0);
+    EXPECT_TRUE(lists
+                    .AddEngineRecordsWithNextOrders({{"Fine", "http://f.example/", "", false, ""},
+                                                     {tooLong, "http://x.example/", "", false, ""}})
+                    .empty());
     EXPECT_FALSE(
         lists.UpdateEngineRecord(id, tooLong, "http://x.example/", "", false, SolidIcon(Qt::blue)));
-    EXPECT_EQ(engineList.ItemText(EngineKey(id)), "Kept");
-    EXPECT_EQ(managerList.ItemText(EngineKey(id)), "Kept");
-    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(id))), QColor(Qt::red).rgb());
+    EXPECT_FALSE(lists.UpdateEngineRecord(id + 100, "Z", "http://z.example/", "", false, ""));
+    EXPECT_EQ(lists.MoveEngine(id, EngineCatalogue::Direction::Up), 0) << "no neighbour";
+
+    EXPECT_EQ(log.Take(), QStringList());
+    EXPECT_EQ(store.CountEngines(), 1);
+    EXPECT_EQ(Names(), QStringList{"Kept"});
+    EXPECT_EQ(lists.Icons().Count(), 1);
+    EXPECT_EQ(CentreOf(Shown(id)), QColor(Qt::red).rgb());
     EXPECT_EQ(Stored(id, "Name").toString(), "Kept");
 
     // The cursor is usable again after a refused write.
     EXPECT_NE(lists.AddEngineRecord("Next", "http://n.example/", "", false, "", 2), 0);
 }
 
-TEST_F(EngineListsTest, UpdateEngineRecordKeepsTheImagePlaceAndOrder) {
+TEST_F(EngineListsTest, UpdateEngineRecordChangesItsRowOnceAndKeepsTheImagePlaceAndOrder) {
     OpenDefaultStore();
-    Attach();
     lists.LoadEngineIcons();
+    ASSERT_TRUE(lists.ReloadEngines());
     ASSERT_GE(lists.Icons().Count(), 3);
     const QString key = lists.Icons().Key(2);
     const int id = EngineIdFromKey(key);
     const int order = Stored(id, "Order").toInt();
-    for (FakeEngineListView* view : {&engineList, &managerList}) view->AddItem(key, "Old", {});
-    managerList.SelectItem(key);
-    lists.BindEngineIcons(&lists.Icons());
+    const int row = lists.RowOf(id);
+    (void)At(id, Qt::DecorationRole);  // the icon as a list has shown it
+    log.Take();
 
     const QString greenIcon = SolidIcon(Qt::green);
     ASSERT_TRUE(lists.UpdateEngineRecord(id, "Renamed", "http://r.example/?q=%^#*)(!*@^$*", "",
                                          true, greenIcon));
+    EXPECT_EQ(log.Take(), QStringList{QStringLiteral("change %1-%1").arg(row)});
+    EXPECT_EQ(lists.RowOf(id), row);
     EXPECT_EQ(lists.Icons().IndexOf(key), 2);
     EXPECT_EQ(lists.Icons().Count(), static_cast<int>(DefaultEngines().size()));
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        EXPECT_EQ(view->ItemText(key), "Renamed");
-        EXPECT_EQ(CentreOf(view->Shown(key)), QColor(Qt::green).rgb());
-    }
+    EXPECT_EQ(At(id, Qt::DisplayRole).toString(), "Renamed");
+    EXPECT_EQ(CentreOf(Shown(id)), QColor(Qt::green).rgb());
+    EXPECT_EQ(CentreOf(At(id, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage()),
+              QColor(Qt::green).rgb())
+        << "the icon shown is made from the new picture";
     EXPECT_EQ(Stored(id, "Name").toString(), "Renamed");
     EXPECT_EQ(Stored(id, "Data1").toString(), "http://r.example/?q=%^#*)(!*@^$*");
     EXPECT_EQ(Stored(id, "PostMethod").toBool(), true);
     EXPECT_EQ(Stored(id, "Icon").toString(), greenIcon);
     EXPECT_EQ(Stored(id, "Order").toInt(), order);
-    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
@@ -427,30 +400,21 @@ TEST_F(EngineListsTest, UpdateEngineRecordWithoutIconHidesTheImageButKeepsIt) {
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
 
-    // B is not the chosen engine: no picture is cleared.
     ASSERT_TRUE(lists.UpdateEngineRecord(b, "B2", "http://b.example/", "", false, ""));
-    EXPECT_EQ(engineList.clearImageCalls, 0);
     EXPECT_TRUE(lists.Icons().Contains(EngineKey(b)));
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        EXPECT_TRUE(view->ItemImage(EngineKey(b)).isEmpty());
-        EXPECT_TRUE(view->Shown(EngineKey(b)).isNull());
-        EXPECT_EQ(view->ItemText(EngineKey(b)), "B2");
-    }
+    EXPECT_TRUE(At(b, EngineLists::ImageKeyRole).toString().isEmpty());
+    EXPECT_TRUE(Shown(b).isNull());
+    EXPECT_FALSE(At(b, Qt::DecorationRole).isValid());
+    EXPECT_EQ(At(b, Qt::DisplayRole).toString(), "B2");
     EXPECT_EQ(Stored(b, "Icon").toString(), "");
 
-    // A is the chosen engine: its picture beside the list goes too.
-    ASSERT_EQ(engineList.selected, EngineKey(a));
-    ASSERT_TRUE(lists.UpdateEngineRecord(a, "A2", "http://a.example/", "", false, ""));
-    EXPECT_EQ(engineList.clearImageCalls, 1);
-    EXPECT_TRUE(engineList.Shown(EngineKey(a)).isNull());
-
-    // A new icon for an engine without an image goes to the end.
+    // A new icon for an engine without an image goes to the end of the icon list.
     const int before = lists.Icons().Count();
     const int c = lists.AddEngineRecord("C", "http://c.example/", "", false, "", 3);
     ASSERT_TRUE(
         lists.UpdateEngineRecord(c, "C", "http://c.example/", "", false, SolidIcon(Qt::yellow)));
     EXPECT_EQ(lists.Icons().IndexOf(EngineKey(c)), before + 1);
-    EXPECT_EQ(CentreOf(managerList.Shown(EngineKey(c))), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(CentreOf(Shown(c)), QColor(Qt::yellow).rgb());
 }
 
 TEST_F(EngineListsTest, AnUnreadableIconKeepsThePictureTheEngineHad) {
@@ -461,39 +425,112 @@ TEST_F(EngineListsTest, AnUnreadableIconKeepsThePictureTheEngineHad) {
 
     ASSERT_TRUE(lists.UpdateEngineRecord(a, "A2", "http://a.example/", "", false, unreadable));
     EXPECT_EQ(lists.Icons().IndexOf(EngineKey(a)), 1);
-    for (FakeEngineListView* view : {&engineList, &managerList}) {
-        EXPECT_EQ(CentreOf(view->Shown(EngineKey(a))), QColor(Qt::red).rgb());
-        EXPECT_EQ(view->ItemText(EngineKey(a)), "A2");
-    }
+    EXPECT_EQ(CentreOf(Shown(a)), QColor(Qt::red).rgb());
+    EXPECT_EQ(At(a, Qt::DisplayRole).toString(), "A2");
     EXPECT_EQ(Stored(a, "Icon").toString(), unreadable);
 
-    // Reloading the list from the store keeps it too, and still reads the other icons.
-    lists.BindEngineIcons(nullptr);
+    // Reloading the icons from the store keeps it too, still reads the other icons, and tells
+    // the lists that the pictures may have changed.
+    log.Take();
     lists.LoadEngineIcons();
-    lists.BindEngineIcons(&lists.Icons());
+    EXPECT_EQ(log.Take(), QStringList{"change 0-1"});
     EXPECT_EQ(lists.Icons().Count(), 2);
-    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(a))), QColor(Qt::red).rgb());
-    EXPECT_EQ(CentreOf(engineList.Shown(EngineKey(b))), QColor(Qt::blue).rgb());
+    EXPECT_EQ(CentreOf(Shown(a)), QColor(Qt::red).rgb());
+    EXPECT_EQ(CentreOf(Shown(b)), QColor(Qt::blue).rgb());
 
     // An engine that never had a picture gets none from an unreadable icon.
     const int c = lists.AddEngineRecord("C", "http://c.example/", "", false, unreadable, 3);
     ASSERT_NE(c, 0);
     EXPECT_FALSE(lists.Icons().Contains(EngineKey(c)));
-    EXPECT_TRUE(managerList.Shown(EngineKey(c)).isNull());
+    EXPECT_TRUE(Shown(c).isNull());
+    EXPECT_FALSE(At(c, Qt::DecorationRole).isValid());
 }
 
-TEST_F(EngineListsTest, UpdateEngineRecordOfAMissingIdChangesNothing) {
-    OpenEmptyStore();
-    Attach();
-    const int id =
-        lists.AddEngineRecord("A", "http://a.example/", "", false, SolidIcon(Qt::red), 1);
-    const auto items = engineList.items;
-    EXPECT_FALSE(lists.UpdateEngineRecord(id + 100, "Z", "http://z.example/", "", false, ""));
-    EXPECT_EQ(engineList.ItemText(EngineKey(id)), "A");
-    EXPECT_EQ(engineList.items.size(), items.size());
-    EXPECT_EQ(engineList.source, &lists.Icons());
-    EXPECT_EQ(store.CountEngines(), 1);
-    EXPECT_EQ(Stored(id, "Name").toString(), "A");
+TEST_F(EngineListsTest, RemoveTakesOutTheRowOnceWithItsImage) {
+    const auto [a, b] = OpenWithRedAndBlueEngines();
+    const int c =
+        lists.AddEngineRecord("C", "http://c.example/", "", false, SolidIcon(Qt::green), 3);
+    // C's stored icon is emptied: its image stays in the icon list, unseen.
+    ASSERT_TRUE(lists.UpdateEngineRecord(c, "C", "http://c.example/", "", false, ""));
+    log.Take();
+
+    ASSERT_TRUE(lists.RemoveEngineRecord(a));
+    EXPECT_EQ(log.Take(), QStringList{"remove 0-0"});
+    EXPECT_FALSE(lists.Icons().Contains(EngineKey(a)));
+    EXPECT_TRUE(lists.Icons().Contains(EngineKey(b)));
+    ASSERT_TRUE(lists.RemoveEngineRecord(c));
+    EXPECT_EQ(log.Take(), QStringList{"remove 1-1"});
+    EXPECT_TRUE(lists.Icons().Contains(EngineKey(c)));
+    ExpectInStepWithTheStore();
+
+    // A row another program deleted is taken off the list all the same.
+    ASSERT_TRUE(store.Definitions().FindFirst(QStringLiteral("ID=%1").arg(b)));
+    ASSERT_TRUE(store.Definitions().Delete());
+    ASSERT_TRUE(lists.RemoveEngineRecord(b));
+    EXPECT_EQ(log.Take(), QStringList{"remove 0-0"});
+    EXPECT_EQ(lists.rowCount(), 0);
+}
+
+TEST_F(EngineListsTest, AMoveIsAnnouncedAsMovesAndLeavesTheRowsAsTheStoreListsThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> orders;  // as added; engine i is named E<i>
+        int moved;                // index into the engines
+        EngineCatalogue::Direction direction;
+        QStringList listed;  // after the move
+        QStringList announced;
+    };
+    using enum EngineCatalogue::Direction;
+    const std::vector<Case> cases = {
+        {"up across a gap", {1, 2, 5}, 2, Up, {"E0", "E2", "E1"}, {"move 2 before 1"}},
+        {"down", {1, 2, 5}, 0, Down, {"E1", "E0", "E2"}, {"move 0 before 2"}},
+        {"top stays", {1, 2}, 0, Up, {"E0", "E1"}, {}},
+        // Listed E2 (Order 1), E0, E1 (both 2). E2 is E1's neighbour above; after the swap E1
+        // has 1 and goes first, and E2 has 2, which puts it after E0 (lower ID): two rows move.
+        {"shared Orders",
+         {2, 2, 1},
+         1,
+         Up,
+         {"E1", "E0", "E2"},
+         {"move 2 before 0", "move 1 before 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!store.IsOpen()) OpenEmptyStore();
+        while (store.CountEngines() > 0) {
+            ASSERT_TRUE(store.Definitions().MoveFirst());
+            ASSERT_TRUE(store.Definitions().Delete());
+        }
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < c.orders.size(); ++i)
+            ids.push_back(kvtest::AddEngineRow(
+                store.Definitions(),
+                {.name = QStringLiteral("E%1").arg(i), .order = c.orders[i], .icon = {}}));
+        ASSERT_TRUE(lists.ReloadEngines());
+        log.Take();
+        lists.MoveEngine(ids[static_cast<std::size_t>(c.moved)], c.direction);
+        EXPECT_EQ(Names(), c.listed);
+        EXPECT_EQ(log.Take(), c.announced);
+        ExpectInStepWithTheStore();
+    }
+}
+
+TEST_F(EngineListsTest, ReloadAllReadsIconsAndRowsAfreshInOneReset) {
+    const auto [a, b] = OpenWithRedAndBlueEngines();
+    // Another program replaces B's icon and adds an engine.
+    ASSERT_TRUE(store.Definitions().FindFirst(QStringLiteral("ID=%1").arg(b)));
+    ASSERT_TRUE(store.Definitions().Edit());
+    store.Definitions().SetValue("Icon", SolidIcon(Qt::yellow));
+    ASSERT_TRUE(store.Definitions().Update());
+    const int c = kvtest::AddEngineRow(store.Definitions(), {.name = "C", .order = 0, .icon = {}});
+    log.Take();
+
+    lists.ReloadAll();
+    EXPECT_EQ(log.Take(), QStringList{"reset"});
+    EXPECT_EQ(Names(), QStringList({"C", "A", "B"}));
+    EXPECT_EQ(CentreOf(Shown(b)), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(CentreOf(Shown(a)), QColor(Qt::red).rgb());
+    EXPECT_TRUE(Shown(c).isNull());
 }
 
 }  // namespace

@@ -1,33 +1,34 @@
 #pragma once
 
-#include "store/engine_list_view.h"
-
-#include <QTreeWidget>
+#include <QStringList>
+#include <QTreeView>
 
 namespace kv {
 
-// The search manager's list of engines: one "Name" column, items keyed by engine key, pictures
-// from the attached engine icon list.
-class EngineTreeList : public QTreeWidget, public EngineListView {
+class EngineLists;
+
+// The search manager's list of engines: one "Name" column showing the engine model, with one
+// selected engine at most. Any mouse button selects the engine under the pointer, or clears the
+// selection over empty space; removing the selected engine leaves none selected.
+class EngineTreeList : public QTreeView {
     Q_OBJECT
 
 public:
     explicit EngineTreeList(QWidget* parent = nullptr);
 
-    void AddItem(const QString& key, const QString& text,
-                 const QString& imageKey = QString()) override;
-    void RemoveItem(const QString& key) override;
-    void ClearItems() override;
-    QStringList ItemKeys() const override;
-    QString ItemText(const QString& key) const override;
-    void SetItemText(const QString& key, const QString& text) override;
-    QString ItemImage(const QString& key) const override;
-    void SetItemImage(const QString& key, const QString& imageKey) override;
-    void SelectItem(const QString& key) override;
-    QString SelectedKey() const override;
-    void SetImageSource(const EngineIconList* icons) override;
+    void SetEngines(EngineLists* engines);
 
-    QTreeWidgetItem* FindItem(const QString& key) const;
+    // The list, by engine key.
+    QStringList ItemKeys() const;
+    int ItemCount() const;
+    QString ItemText(const QString& key) const;
+    // The item's image key: its engine key when the engine has an icon, else empty.
+    QString ItemImage(const QString& key) const;
+    void SelectItem(const QString& key);
+    // The selected item's key; empty when none is selected.
+    QString SelectedKey() const;
+    // The engine's index; invalid when the list does not hold it.
+    QModelIndex IndexOf(const QString& key) const;
 
 signals:
     // Any mouse button went down on the list; the selection already follows the pointer.
@@ -37,11 +38,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    void ShowImage(QTreeWidgetItem* item) const;
-
-    const EngineIconList* icons_ = nullptr;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 };
 
 }  // namespace kv

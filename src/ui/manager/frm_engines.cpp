@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <optional>
 #include <vector>
 
 namespace kv {
@@ -83,12 +82,14 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     BuildToolBox(frame);
     list_ = new EngineTreeList(frame);
     list_->setObjectName(QStringLiteral("lvwList"));
+    list_->SetEngines(&lists_);
     list_->installEventFilter(this);
     frameLayout->addWidget(list_);
     BuildMenu();
     layout->setMenuBar(menuBar_);
 
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, &frmEngines::RefreshButtons);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmEngines::RefreshButtons);
     connect(list_, &EngineTreeList::Pressed, this, &frmEngines::RefreshButtons);
     connect(list_, &EngineTreeList::DoubleClicked, this, [this] {
         if (list_->SelectedKey().isEmpty())
@@ -97,8 +98,8 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
             Edit();
     });
 
-    lists_.SetManagerListView(list_);
-    lists_.SetRefreshButtons([this] { RefreshButtons(); });
+    // A new engine may give the selected one a neighbour below it.
+    connect(&lists_, &QAbstractItemModel::rowsInserted, this, &frmEngines::RefreshButtons);
 
     ApplySavedSize();
     RefreshButtons();
@@ -107,8 +108,8 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
 frmEngines::~frmEngines() {
     // The list outlives this part of the window and may still report selection changes.
     disconnect(list_, nullptr, this, nullptr);
-    if (lists_.ManagerListViewPtr() == list_) lists_.SetManagerListView(nullptr);
-    lists_.SetRefreshButtons({});
+    if (list_->selectionModel()) disconnect(list_->selectionModel(), nullptr, this, nullptr);
+    disconnect(&lists_, nullptr, this, nullptr);
 }
 
 void frmEngines::BuildToolBox(QGroupBox* frame) {
@@ -183,18 +184,11 @@ void frmEngines::ImportSearches() {
 void frmEngines::SetEditedEngineId(std::function<int()> editedEngineId) {
     editedEngineId_ = std::move(editedEngineId);
 }
-void frmEngines::SetSearchReload(std::function<void()> reload) {
-    searchReload_ = std::move(reload);
-}
 void frmEngines::SetConfirm(std::function<bool(const QString&)> confirm) {
     confirm_ = std::move(confirm);
 }
 void frmEngines::SetWarning(std::function<void(const QString&)> warning) {
     warning_ = std::move(warning);
-}
-
-EngineListView& frmEngines::List() {
-    return *list_;
 }
 
 int frmEngines::SelectedId() const {
@@ -219,17 +213,8 @@ QString frmEngines::Notice() const {
 }
 
 void frmEngines::ReloadEngines() {
-    const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
     // An empty or unreadable store leaves the list as it is.
-    if (!engines.empty()) {
-        // Emptied first, so attaching the icons does not give pictures to items about to go.
-        list_->ClearItems();
-        if (!lists_.Icons().IsEmpty()) list_->SetImageSource(&lists_.Icons());
-        for (const ListedEngine& engine : engines) {
-            const QString key = EngineKey(engine.id);
-            list_->AddItem(key, engine.name, engine.hasIcon ? key : QString());
-        }
-    }
+    if (lists_.ReloadEngines()) list_->selectionModel()->clear();
     RefreshButtons();
 }
 
@@ -258,31 +243,13 @@ void frmEngines::RefreshButtons() {
     list_->SelectItem(key);
 }
 
-void frmEngines::SwapOrder(int a, int b) {
-    // A refused swap changed nothing in the store; the lists are refreshed all the same.
-    store_.Catalogue().SwapOrders(a, b);
-
-    ReloadEngines();
-
-    if (EngineListView* engineList = lists_.EngineListViewPtr()) {
-        const QString selected = engineList->SelectedKey();
-        if (searchReload_) searchReload_();
-        if (!selected.isEmpty()) engineList->SelectItem(selected);
-    } else if (searchReload_) {
-        searchReload_();
-    }
-
-    if (QTreeWidgetItem* item = list_->FindItem(EngineKey(a))) {
-        list_->SelectItem(EngineKey(a));
-        list_->scrollToItem(item);
-    }
-}
-
 void frmEngines::Move(EngineCatalogue::Direction direction) {
-    if (list_->SelectedKey().isEmpty()) return;
-    const int a = SelectedId();
-    const int b = store_.Catalogue().Neighbour(a, direction);
-    if (b != 0) SwapOrder(a, b);
+    const QString key = list_->SelectedKey();
+    if (key.isEmpty()) return;
+    // A refused swap changes nothing; the moved engine stays selected in this list and chosen or
+    // not in the search box, as it was.
+    lists_.MoveEngine(EngineIdFromKey(key), direction);
+    list_->scrollTo(list_->IndexOf(key));
     RefreshButtons();
 }
 
@@ -309,33 +276,8 @@ void frmEngines::Remove() {
                              list_->ItemText(key) + QStringLiteral("' engine?");
     if (!confirm_ || !confirm_(question)) return;
 
-    EngineCatalogue& catalogue = store_.Catalogue();
-    const std::optional<EngineRecord> engine = catalogue.Engine(id);
-    // A row the store cannot read or refuses to delete stays listed, so the lists keep
-    // showing the store; one already gone is taken off them.
-    if (!engine && catalogue.LastError().IsSet()) return;
-    if (engine && !catalogue.Remove(id)) return;
-    const bool hadIcon = engine && !engine->fields.icon.isEmpty();
-
-    list_->RemoveItem(key);
-    EngineListView* engineList = lists_.EngineListViewPtr();
-    if (engineList) {
-        engineList->RemoveItem(key);
-        if (engineList->ItemCount() > 0 && engineList->SelectedKey().isEmpty())
-            engineList->SelectItem(EngineKey(catalogue.FirstEngineId()));
-    }
-
-    lists_.BindEngineIcons(nullptr);
-    if (hadIcon) {
-        const int index = lists_.Icons().IndexOf(key);
-        if (index != 0) lists_.Icons().Remove(index);
-    }
-    lists_.BindEngineIcons(&lists_.Icons());
-
-    RefreshButtons();
-
-    const QString stillSelected = list_->SelectedKey();
-    if (engineList && !stillSelected.isEmpty()) engineList->SelectItem(stillSelected);
+    // The search box chooses the engine with the lowest Order when its engine goes.
+    if (lists_.RemoveEngineRecord(id)) RefreshButtons();
 }
 
 void frmEngines::Edit() {

@@ -22,15 +22,14 @@ namespace kv {
 
 class EngineEditor;
 class EngineLists;
-class EngineListView;
 class EngineStore;
 class EngineTreeList;
 class SettingsStore;
 struct SettingsRecord;
 
-// The search manager: lists every engine in its Order and removes and reorders them, keeping
-// the search box's engine list in step. Adding and editing are handed to an EngineEditor.
-// Registers its list with `lists` as the manager list for its lifetime.
+// The search manager: lists every engine in its Order and removes and reorders them through the
+// engine model (EngineLists), which the search box's engine list shows too. Adding and editing
+// are handed to an EngineEditor.
 class frmEngines : public QWidget {
     Q_OBJECT
 
@@ -44,8 +43,6 @@ public:
     void SetEditedEngineId(std::function<int()> editedEngineId);
     // Closing only hides the window, unless `state` says the program is exiting.
     void SetProgramState(const ProgramState* state) { state_ = state; }
-    // Rebuilds the search box's engine list (the search window's ReloadEngines).
-    void SetSearchReload(std::function<void()> reload);
     // Asks a yes/no question; true for Yes. Shows a message box unless replaced.
     void SetConfirm(std::function<bool(const QString&)> confirm);
     // Shows a warning. Shows a message box unless replaced.
@@ -55,6 +52,7 @@ public:
     // Asks for a folder or file. Shows a file dialog unless replaced.
     void SetPathChooser(std::function<QString(PathQuestion)> choose);
 
+    // Brings the engine model into step with the store; the list starts without a selection.
     void ReloadEngines();
     void RefreshButtons();
     // A line above the list that tells the user something about the program as a whole.
@@ -75,10 +73,10 @@ public:
     // Writes the selected engine (all of them when none is selected) as OpenSearch files.
     void ExportSearches();
     void BackUpSearches();
-    // Asks, then replaces every engine with those of a backup and refreshes the lists.
+    // Asks, then replaces every engine with those of a backup and reads the engine model afresh.
     void RestoreSearches();
 
-    EngineListView& List();
+    EngineTreeList& List() { return *list_; }
     EngineTreeList* lvwList() const { return list_; }
 
 protected:
@@ -93,10 +91,7 @@ private:
     void BuildMenu();
     void BuildToolBox(QGroupBox* frame);
     void BuildExchangeItems(QMenu* file);
-    // Lists and icons shown afresh from the store, after all engines changed at once.
-    void ReloadAllLists();
     void ApplySavedSize();
-    void SwapOrder(int a, int b);
     void Move(EngineCatalogue::Direction direction);
     int SelectedId() const;
 
@@ -107,7 +102,6 @@ private:
     EngineEditor* editor_ = nullptr;
     std::function<int()> editedEngineId_;
     const ProgramState* state_ = nullptr;
-    std::function<void()> searchReload_;
     std::function<bool(const QString&)> confirm_;
     std::function<void(const QString&)> warning_;
     std::function<QString(PathQuestion)> choosePath_;

@@ -2,10 +2,8 @@
 // OpenSearch export, backup and restore.
 #include "exchange/engine_backup.h"
 #include "exchange/opensearch_export.h"
-#include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
-#include "ui/manager/engine_tree_list.h"
 #include "ui/manager/frm_engines.h"
 
 #include <QAction>
@@ -118,18 +116,9 @@ void frmEngines::RestoreSearches() {
         if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(problem));
         return;
     }
-    ReloadAllLists();
-}
-
-void frmEngines::ReloadAllLists() {
-    lists_.BindEngineIcons(nullptr);
-    lists_.Icons().Clear();
-    lists_.LoadEngineIcons();
-    ReloadEngines();
-    if (searchReload_) searchReload_();
-    if (EngineListView* engineList = lists_.EngineListViewPtr())
-        engineList->SelectItem(EngineKey(store_.Catalogue().FirstEngineId()));
-    lists_.BindEngineIcons(&lists_.Icons());
+    // Every engine has a new ID: the model and the engine icon list are read afresh, and the
+    // search box chooses the engine with the lowest Order.
+    lists_.ReloadAll();
     RefreshButtons();
 }
 

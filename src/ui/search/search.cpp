@@ -1,6 +1,6 @@
 #include "ui/search/search.h"
 
-#include "store/engine_icon_list.h"
+#include "store/engine_lists.h"
 #include "ui/search/command_button_ex.h"
 #include "ui/search/search_pictures.h"
 
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include <functional>
@@ -22,8 +23,8 @@
 namespace kv {
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole;
-constexpr int kImageKeyRole = Qt::UserRole + 1;
+constexpr int kKeyRole = EngineLists::KeyRole;
+constexpr int kImageKeyRole = EngineLists::ImageKeyRole;
 const QColor kFrameBorder(127, 157, 185);
 
 bool IsEnter(int key) {
@@ -265,8 +266,7 @@ void Search::CheckDropDown() {
 
 void Search::OnEnginePicked(int index) {
     SetEngineTabStop(false);
-    const QString imageKey = icbEngine_->itemData(index, kImageKeyRole).toString();
-    SetImage(imageKey.isEmpty() ? QImage() : PictureFor(imageKey));
+    SetImage(PictureAt(index));
 }
 
 void Search::OnEngineChanged(int index) {
@@ -277,7 +277,7 @@ void Search::OnEngineChanged(int index) {
 void Search::ShowItemImage(int index) {
     if (index < 0) return;
     // Without a picture for the item the logo keeps what it shows.
-    const QImage picture = PictureFor(icbEngine_->itemData(index, kImageKeyRole).toString());
+    const QImage picture = PictureAt(index);
     if (!picture.isNull()) SetImage(picture);
 }
 
@@ -321,36 +321,90 @@ int Search::IndexOf(const QString& key) const {
     return icbEngine_->findData(key, kKeyRole, Qt::MatchExactly);
 }
 
-QImage Search::PictureFor(const QString& imageKey) const {
-    if (!imageList_ || imageKey.isEmpty()) return {};
-    return imageList_->Picture(imageKey);
+QImage Search::PictureAt(int index) const {
+    if (index < 0) return {};
+    return icbEngine_->itemData(index, EngineLists::PictureRole).value<QImage>();
 }
 
-void Search::AddItem(const QString& key, const QString& text, const QString& imageKey) {
-    // A combo selects the first item it gets; the engine list selects only when told to.
-    const QSignalBlocker blocker(icbEngine_);
-    const int selected = icbEngine_->currentIndex();
-    icbEngine_->addItem(text);
-    const int index = icbEngine_->count() - 1;
-    icbEngine_->setItemData(index, key, kKeyRole);
-    icbEngine_->setItemData(index, imageKey, kImageKeyRole);
-    const QImage picture = PictureFor(imageKey);
-    icbEngine_->setItemIcon(index, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    icbEngine_->setCurrentIndex(selected);
+void Search::SetEngines(EngineLists* engines) {
+    if (engines_) disconnect(engines_, nullptr, this, nullptr);
+    engines_ = engines;
+    {
+        const QSignalBlocker blocker(icbEngine_);
+        // A combo without a model of its own shows an empty one.
+        icbEngine_->setModel(engines ? static_cast<QAbstractItemModel*>(engines)
+                                     : new QStandardItemModel(icbEngine_));
+    }
+    if (!engines) return;
+    // Connected after the combo's own handlers, so these see the combo already updated.
+    connect(engines, &QAbstractItemModel::rowsAboutToBeInserted, this, &Search::BeforeRowsChange);
+    connect(engines, &QAbstractItemModel::rowsAboutToBeRemoved, this, &Search::BeforeRowsChange);
+    connect(engines, &QAbstractItemModel::rowsAboutToBeMoved, this, &Search::BeforeRowsChange);
+    connect(engines, &QAbstractItemModel::modelAboutToBeReset, this, &Search::BeforeRowsChange);
+    connect(engines, &QAbstractItemModel::rowsInserted, this, &Search::AfterRowsChange);
+    connect(engines, &QAbstractItemModel::rowsRemoved, this, &Search::AfterRowsChange);
+    connect(engines, &QAbstractItemModel::rowsMoved, this, &Search::AfterRowsChange);
+    connect(engines, &QAbstractItemModel::modelReset, this, [this] {
+        icbEngine_->blockSignals(false);
+        keyBeforeChange_.clear();
+        // After a reset the engine with the lowest Order is chosen.
+        ChooseFirst();
+        ClearLogoWithoutPictures();
+    });
+    connect(engines, &QAbstractItemModel::dataChanged, this, &Search::OnRowsChanged);
+    ChooseFirst();
 }
 
-void Search::RemoveItem(const QString& key) {
-    const int index = IndexOf(key);
-    if (index < 0) return;
-    const QSignalBlocker blocker(icbEngine_);
-    const bool wasSelected = index == icbEngine_->currentIndex();
-    icbEngine_->removeItem(index);
-    if (wasSelected) icbEngine_->setCurrentIndex(-1);
+void Search::ChooseFirst() {
+    ChooseRow(icbEngine_->count() > 0 ? 0 : -1);
 }
 
-void Search::ClearItems() {
-    const QSignalBlocker blocker(icbEngine_);
-    icbEngine_->clear();
+void Search::BeforeRowsChange() {
+    keyBeforeChange_ = SelectedKey();
+    // The combo renumbers or hands on its choice by itself as rows come and go; the choice is
+    // settled once the change is over.
+    icbEngine_->blockSignals(true);
+}
+
+void Search::AfterRowsChange() {
+    icbEngine_->blockSignals(false);
+    const QString key = SelectedKey();
+    if (keyBeforeChange_.isEmpty()) {
+        // The list got its first rows: the combo chose the first one.
+        if (!key.isEmpty()) ChooseRow(icbEngine_->currentIndex());
+    } else if (key != keyBeforeChange_) {
+        // The chosen engine was removed: the engine with the lowest Order is chosen.
+        ChooseFirst();
+    }
+    keyBeforeChange_.clear();
+    ClearLogoWithoutPictures();
+}
+
+void Search::ChooseRow(int index) {
+    {
+        const QSignalBlocker blocker(icbEngine_);
+        icbEngine_->setCurrentIndex(index);
+    }
+    OnEngineChanged(index);
+}
+
+void Search::OnRowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
+    const int current = icbEngine_->currentIndex();
+    if (current < topLeft.row() || current > bottomRight.row()) return;
+    // The logo keeps following the chosen engine when its picture changes; an engine that no
+    // longer has an icon takes its picture off the logo.
+    if ((roles.isEmpty() || roles.contains(kImageKeyRole)) &&
+        icbEngine_->itemData(current, kImageKeyRole).toString().isEmpty()) {
+        SetImage(QImage());
+    } else {
+        ShowItemImage(current);
+    }
+    ClearLogoWithoutPictures();
+}
+
+void Search::ClearLogoWithoutPictures() {
+    if (engines_ && engines_->Icons().IsEmpty()) SetImage(QImage());
 }
 
 QStringList Search::ItemKeys() const {
@@ -361,29 +415,18 @@ QStringList Search::ItemKeys() const {
     return keys;
 }
 
+int Search::ItemCount() const {
+    return icbEngine_->count();
+}
+
 QString Search::ItemText(const QString& key) const {
     const int index = IndexOf(key);
     return index < 0 ? QString() : icbEngine_->itemText(index);
 }
 
-void Search::SetItemText(const QString& key, const QString& text) {
-    const int index = IndexOf(key);
-    if (index >= 0) icbEngine_->setItemText(index, text);
-}
-
 QString Search::ItemImage(const QString& key) const {
     const int index = IndexOf(key);
     return index < 0 ? QString() : icbEngine_->itemData(index, kImageKeyRole).toString();
-}
-
-void Search::SetItemImage(const QString& key, const QString& imageKey) {
-    const int index = IndexOf(key);
-    if (index < 0) return;
-    icbEngine_->setItemData(index, imageKey, kImageKeyRole);
-    const QImage picture = PictureFor(imageKey);
-    icbEngine_->setItemIcon(index, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    // The logo keeps following the chosen engine when its picture changes.
-    if (index == icbEngine_->currentIndex()) ShowItemImage(index);
 }
 
 void Search::SelectItem(const QString& key) {
@@ -394,14 +437,6 @@ void Search::SelectItem(const QString& key) {
 QString Search::SelectedKey() const {
     const int index = icbEngine_->currentIndex();
     return index < 0 ? QString() : icbEngine_->itemData(index, kKeyRole).toString();
-}
-
-void Search::SetImageSource(const EngineIconList* icons) {
-    imageList_ = icons;
-    for (int i = 0; i < icbEngine_->count(); ++i) {
-        const QImage picture = PictureFor(icbEngine_->itemData(i, kImageKeyRole).toString());
-        icbEngine_->setItemIcon(i, picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    }
 }
 
 }  // namespace kv

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/engine_list_view.h"
-
 #include <QImage>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
@@ -14,14 +14,15 @@ namespace kv {
 
 class CommandButtonEx;
 class EngineCombo;
+class EngineLists;
 class SearchFrame;
 class SearchTextBox;
 
 // The one-line search box: in a white rounded frame, the chosen engine's icon, the keyword field,
 // a drop-down button that opens the engine list and a search button. Enter or the search button
 // raises DoSearch. The engine list is an image combo lying behind the frame: only its drop-down
-// list is ever seen. The box is always 22 pixels high.
-class Search : public QWidget, public EngineListView {
+// list is ever seen; it shows the engine model (EngineLists). The box is always 22 pixels high.
+class Search : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 22;
@@ -39,7 +40,6 @@ public:
     // The picture beside the keywords (the chosen engine's icon); null when none.
     QImage Image() const { return image_; }
     void SetImage(const QImage& picture);
-    const EngineIconList* ImageList() const { return imageList_; }
 
     // Opens the engine list as the drop-down button does; the focus comes back to the keyword
     // field once the list has closed.
@@ -48,20 +48,25 @@ public:
     void DropDownList();
     bool IsListShown() const;
 
-    // EngineListView: the engine list.
-    void AddItem(const QString& key, const QString& text,
-                 const QString& imageKey = QString()) override;
-    void RemoveItem(const QString& key) override;
-    void ClearItems() override;
-    QStringList ItemKeys() const override;
-    QString ItemText(const QString& key) const override;
-    void SetItemText(const QString& key, const QString& text) override;
-    QString ItemImage(const QString& key) const override;
-    void SetItemImage(const QString& key, const QString& imageKey) override;
-    void SelectItem(const QString& key) override;
-    QString SelectedKey() const override;
-    void SetImageSource(const EngineIconList* icons) override;
-    void ClearImage() override { SetImage(QImage()); }
+    // The engines the list shows (nullptr: none). The list follows the model's changes: the first
+    // engine is chosen when the list gets its first rows, after a reset, and when the chosen
+    // engine is removed; a move keeps the choice; the logo follows the chosen engine's picture.
+    void SetEngines(EngineLists* engines);
+
+    // The engine list, by engine key.
+    QStringList ItemKeys() const;
+    int ItemCount() const;
+    QString ItemText(const QString& key) const;
+    // The item's image key: its engine key when the engine has an icon, else empty.
+    QString ItemImage(const QString& key) const;
+    // Chooses the engine as another part of the program does (not a pick by the user); a key
+    // the list does not hold changes nothing.
+    void SelectItem(const QString& key);
+    // The chosen engine's key; empty when none is chosen.
+    QString SelectedKey() const;
+    // Chooses the first engine (the lowest Order) as another part of the program does; the logo
+    // follows even when it was chosen already.
+    void ChooseFirst();
 
     // The parts, for the hosting window and for tests.
     QComboBox* ImageCombo() const;
@@ -97,8 +102,16 @@ private:
     bool Contains(const QWidget* widget) const;
     int IndexOf(const QString& key) const;
     void ShowItemImage(int index);
-    // The attached icon list's picture for an image key; null when there is none.
-    QImage PictureFor(const QString& imageKey) const;
+    // The item's picture; null when it has none.
+    QImage PictureAt(int index) const;
+    // Chooses row `index` (-1: none) as another part of the program does.
+    void ChooseRow(int index);
+    void BeforeRowsChange();
+    void AfterRowsChange();
+    void OnRowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                       const QList<int>& roles);
+    // No engine has a picture any more: the logo cannot show one.
+    void ClearLogoWithoutPictures();
 
     SearchFrame* pctBox_;
     QLabel* imgLogo_;
@@ -107,7 +120,9 @@ private:
     CommandButtonEx* cbeSearch_;
     EngineCombo* icbEngine_;
     QTimer* tmrCheck_;
-    const EngineIconList* imageList_ = nullptr;
+    QPointer<EngineLists> engines_;
+    // The chosen engine's key, taken before the rows change.
+    QString keyBeforeChange_;
     QImage image_;
     bool dropDownPosted_ = false;
 };

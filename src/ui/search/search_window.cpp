@@ -78,6 +78,7 @@ frmSearch::frmSearch(Services services, QWidget* parent)
 
     tmrClose_->setInterval(kFadeIntervalMs);
     connect(tmrClose_, &QTimer::timeout, this, &frmSearch::OnFadeTick);
+    search_->SetEngines(&services_.lists);
     connect(search_, &Search::DoSearch, this, &frmSearch::OnDoSearch);
     connect(search_, &Search::EscapePressed, this, &frmSearch::HideMe);
     // The focus leaving for another window is a deactivation like any other, and like any
@@ -273,18 +274,10 @@ bool frmSearch::SearchWithEngine(const EngineRecord& engine, const QString& keyw
 }
 
 void frmSearch::ReloadEngines() {
-    const std::vector<ListedEngine> engines = services_.store.Catalogue().EnginesByOrder();
     // An empty or unreadable store leaves the list as it is.
-    if (engines.empty()) return;
-    EngineLists& lists = services_.lists;
-    // Emptied first, so attaching the icons does not give pictures to items about to go.
-    search_->ClearItems();
-    if (lists.Icons().Count() > 0) search_->SetImageSource(&lists.Icons());
-    for (const ListedEngine& engine : engines) {
-        const QString key = EngineKey(engine.id);
-        search_->AddItem(key, engine.name, engine.hasIcon ? key : QString());
-    }
-    search_->SelectItem(EngineKey(engines.front().id));
+    if (!services_.lists.ReloadEngines()) return;
+    // After a reload the engine with the lowest Order is chosen.
+    search_->ChooseFirst();
 }
 
 WorkArea frmSearch::CurrentWorkArea() const {

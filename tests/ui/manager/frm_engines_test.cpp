@@ -3,7 +3,6 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"
-#include "store/engine_list_view.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
@@ -11,13 +10,15 @@
 #include "support/temp_home.h"
 #include "ui/manager/engine_editor.h"
 #include "ui/manager/engine_tree_list.h"
-#include "ui/manager/fake_search_list.h"
 #include "ui/message_box_answer.h"
+#include "ui/search/search.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -54,6 +55,8 @@ protected:
         ASSERT_TRUE(store.OpenStore(path));
         settingsStore = std::make_unique<SettingsStore>(
             store, record, kvtest::TempHome::Current().ConfigHome() + "/Korvalen.conf");
+        searchBox.SetEngines(&lists);
+        QObject::connect(&lists, &QAbstractItemModel::modelReset, [this] { ++resets; });
     }
 
     int AddEngine(const QString& name, int order, const QString& icon = QString()) {
@@ -63,7 +66,6 @@ protected:
     // Opens the manager as start-up does, with the search box listing the engines in Order.
     void Open() {
         lists.LoadEngineIcons();
-        lists.SetEngineListView(&searchList);
         window = std::make_unique<frmEngines>(store, lists, record, *settingsStore);
         window->SetEngineEditor(&editor);
         window->SetEditedEngineId([this] { return editedId; });
@@ -75,19 +77,14 @@ protected:
             });
             window->SetWarning([this](const QString& text) { warnings << text; });
         }
-        window->SetSearchReload([this] {
-            ++searchReloads;
-            FillSearchList();
-        });
         window->ReloadEngines();
-        FillSearchList();
-        if (!searchList.keys.isEmpty()) searchList.SelectItem(searchList.keys.first());
+        resets = 0;
     }
 
-    void FillSearchList() {
-        searchList.ClearItems();
-        for (const QString& key : window->List().ItemKeys())
-            searchList.AddItem(key, window->List().ItemText(key), QString());
+    QStringList SearchBoxNames() const {
+        QStringList names;
+        for (const QString& key : searchBox.ItemKeys()) names << searchBox.ItemText(key);
+        return names;
     }
 
     QStringList Names() const {
@@ -128,7 +125,8 @@ protected:
     SettingsRecord record;
     std::unique_ptr<SettingsStore> settingsStore;
     EngineLists lists{store};
-    FakeSearchList searchList;
+    // The search box's engine list, showing the same model as the manager.
+    Search searchBox;
     FakeEditor editor;
     std::unique_ptr<frmEngines> window;
     int editedId = 0;
@@ -136,7 +134,8 @@ protected:
     bool answer = true;
     // Questions and warnings go to real message boxes instead of the lists below.
     bool askTheDesktop = false;
-    int searchReloads = 0;
+    // How often the model was filled again since Open: the lists follow its changes instead.
+    int resets = 0;
     QStringList questions, warnings;
 };
 
@@ -149,12 +148,14 @@ TEST_F(ManagerTest, ListsEnginesByOrderSkippingGapsWithTheirIcons) {
     EXPECT_EQ(Names(), QStringList({"One", "Three", "Seven"}));
     EXPECT_EQ(window->List().ItemImage(EngineKey(seven)), EngineKey(seven));
     EXPECT_TRUE(window->List().ItemImage(window->List().ItemKeys().first()).isEmpty());
-    QTreeWidgetItem* item = window->lvwList()->FindItem(EngineKey(three));
-    ASSERT_NE(item, nullptr);
-    EXPECT_FALSE(item->icon(0).isNull());
-    EXPECT_TRUE(window->lvwList()->topLevelItem(0)->icon(0).isNull());
+    const QModelIndex item = window->lvwList()->IndexOf(EngineKey(three));
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(item.row(), 1);
+    EXPECT_FALSE(item.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(window->lvwList()->model()->index(0, 0).data(Qt::DecorationRole).isNull());
     EXPECT_EQ(window->windowTitle(), "Search Manager");
-    EXPECT_EQ(window->lvwList()->headerItem()->text(0), "Name");
+    EXPECT_EQ(window->lvwList()->model()->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(window->lvwList()->header()->count(), 1);
 }
 
 TEST_F(ManagerTest, ListingEndsAndShowsEveryRowWhenOrdersAreBroken) {
@@ -187,7 +188,7 @@ TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {
     const int two = AddEngine("Two", 2);
     const int five = AddEngine("Five", 5);
     Open();
-    searchList.SelectItem(EngineKey(two));
+    searchBox.SelectItem(EngineKey(two));
 
     Select(five);
     window->MoveUp();
@@ -196,9 +197,8 @@ TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {
     EXPECT_EQ(StoredOrder(five), 2);
     EXPECT_EQ(StoredOrder(two), 5);
     EXPECT_EQ(window->List().SelectedKey(), EngineKey(five));
-    EXPECT_EQ(searchReloads, 1);
-    EXPECT_EQ(searchList.keys, window->List().ItemKeys());
-    EXPECT_EQ(searchList.selected, EngineKey(two)) << "the search box keeps its engine";
+    EXPECT_EQ(searchBox.ItemKeys(), window->List().ItemKeys());
+    EXPECT_EQ(searchBox.SelectedKey(), EngineKey(two)) << "the search box keeps its engine";
 
     window->MoveUp();
     EXPECT_EQ(Names(), QStringList({"Five", "One", "Two"}));
@@ -215,7 +215,8 @@ TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {
     // At the bottom, Move down changes nothing.
     window->MoveDown();
     EXPECT_EQ(Names(), QStringList({"One", "Two", "Five"}));
-    EXPECT_EQ(searchReloads, 4);
+    EXPECT_EQ(searchBox.ItemKeys(), window->List().ItemKeys());
+    EXPECT_EQ(resets, 0) << "the lists follow the moves without being filled again";
 }
 
 TEST_F(ManagerTest, AMoveTheStoreRefusesHalfWayChangesNeitherListNorOrders) {
@@ -241,7 +242,8 @@ TEST_F(ManagerTest, AMoveTheStoreRefusesHalfWayChangesNeitherListNorOrders) {
     EXPECT_EQ(Names(), QStringList({"One", "Two"}));
     EXPECT_EQ(StoredOrder(one), 1);
     EXPECT_EQ(StoredOrder(two), 2);
-    EXPECT_EQ(searchList.keys, window->List().ItemKeys());
+    EXPECT_EQ(searchBox.ItemKeys(), window->List().ItemKeys());
+    EXPECT_EQ(window->List().SelectedKey(), EngineKey(two));
 }
 
 TEST_F(ManagerTest, ButtonsFollowTheSelection) {
@@ -310,12 +312,12 @@ TEST_F(ManagerTest, RemoveAsksAndTakesTheEngineOutOfStoreListsAndIcons) {
     EXPECT_EQ(store.CountEngines(), 1);
     EXPECT_FALSE(store.Definitions().FindFirst("ID=" + QString::number(gone)));
     EXPECT_EQ(Names(), QStringList({"Keep"}));
-    EXPECT_EQ(searchList.keys, QStringList({EngineKey(keep)}));
+    EXPECT_EQ(searchBox.ItemKeys(), QStringList({EngineKey(keep)}));
     EXPECT_FALSE(lists.Icons().Contains(EngineKey(gone)));
     EXPECT_TRUE(lists.Icons().Contains(EngineKey(keep)));
     EXPECT_EQ(window->List().ItemImage(EngineKey(keep)), EngineKey(keep));
     ExpectEnabled(false, false, false, false);
-    EXPECT_EQ(searchReloads, 0);
+    EXPECT_EQ(resets, 0);
 }
 
 TEST_F(ManagerTest, RemoveAsksInABoxThatShowsTheNameAsItStands) {
@@ -353,8 +355,8 @@ TEST_F(ManagerTest, RemoveIsRefusedWhileTheEngineIsBeingEdited) {
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(store.CountEngines(), 0);
     EXPECT_TRUE(Names().isEmpty());
-    EXPECT_TRUE(searchList.keys.isEmpty());
-    EXPECT_TRUE(searchList.selected.isEmpty());
+    EXPECT_EQ(searchBox.ItemCount(), 0);
+    EXPECT_TRUE(searchBox.SelectedKey().isEmpty());
 }
 
 TEST_F(ManagerTest, RemovingTheSearchBoxEngineSelectsTheLowestOrder) {
@@ -362,16 +364,16 @@ TEST_F(ManagerTest, RemovingTheSearchBoxEngineSelectsTheLowestOrder) {
     const int low = AddEngine("Low", 4);
     const int chosen = AddEngine("Chosen", 2);
     Open();
-    searchList.SelectItem(EngineKey(chosen));
+    searchBox.SelectItem(EngineKey(chosen));
     Select(chosen);
     window->Remove();
-    EXPECT_EQ(searchList.keys, QStringList({EngineKey(low), EngineKey(high)}));
-    EXPECT_EQ(searchList.selected, EngineKey(low));
+    EXPECT_EQ(searchBox.ItemKeys(), QStringList({EngineKey(low), EngineKey(high)}));
+    EXPECT_EQ(searchBox.SelectedKey(), EngineKey(low));
 
     // Removing another engine leaves the search box's choice alone.
     Select(high);
     window->Remove();
-    EXPECT_EQ(searchList.selected, EngineKey(low));
+    EXPECT_EQ(searchBox.SelectedKey(), EngineKey(low));
 }
 
 TEST_F(ManagerTest, AddEditAndDoubleClickGoToTheEditor) {
@@ -387,8 +389,8 @@ TEST_F(ManagerTest, AddEditAndDoubleClickGoToTheEditor) {
     EXPECT_EQ(editor.adds, 1);
 
     EngineTreeList* list = window->lvwList();
-    const QPoint onB = list->visualItemRect(list->FindItem(EngineKey(b))).center();
-    ASSERT_EQ(list->itemAt(onB), list->FindItem(EngineKey(b))) << onB.x() << "," << onB.y();
+    const QPoint onB = list->visualRect(list->IndexOf(EngineKey(b))).center();
+    ASSERT_EQ(list->indexAt(onB), list->IndexOf(EngineKey(b))) << onB.x() << "," << onB.y();
     // A real double click starts with a press; QTest's widget double click does not send one.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onB);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
@@ -396,7 +398,7 @@ TEST_F(ManagerTest, AddEditAndDoubleClickGoToTheEditor) {
     EXPECT_EQ(window->List().SelectedKey(), EngineKey(b));
 
     const QPoint empty(5, list->viewport()->height() - 3);
-    ASSERT_EQ(list->itemAt(empty), nullptr);
+    ASSERT_FALSE(list->indexAt(empty).isValid());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, empty);
     EXPECT_EQ(editor.adds, 2);
@@ -553,11 +555,12 @@ TEST_F(ManagerExchangeTest, RestoreAsksThenReplacesEveryEngineAndRefreshesTheLis
     Trigger("mnuFileRestore");
     EXPECT_EQ(warnings, QStringList());
     EXPECT_EQ(Names(), QStringList({"Wiki", "News"}));
-    EXPECT_EQ(searchList.texts, QStringList({"Wiki", "News"}));
-    EXPECT_EQ(searchList.selected, searchList.keys.value(0));
+    EXPECT_EQ(SearchBoxNames(), QStringList({"Wiki", "News"}));
+    EXPECT_EQ(searchBox.SelectedKey(), searchBox.ItemKeys().value(0));
     // The restored engine's icon is listed under its new key.
-    EXPECT_TRUE(lists.Icons().Contains(searchList.keys.value(0)));
-    EXPECT_FALSE(lists.Icons().Contains(searchList.keys.value(1)));
+    EXPECT_TRUE(lists.Icons().Contains(searchBox.ItemKeys().value(0)));
+    EXPECT_FALSE(lists.Icons().Contains(searchBox.ItemKeys().value(1)));
+    EXPECT_FALSE(searchBox.ImageCombo()->itemIcon(0).isNull());
 }
 
 TEST_F(ManagerExchangeTest, ABadBackupOrAnOpenEditorRestoresNothing) {

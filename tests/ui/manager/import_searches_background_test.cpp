@@ -7,7 +7,6 @@
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "support/temp_home.h"
-#include "ui/manager/fake_search_list.h"
 #include "ui/manager/import_searches_dialog.h"
 #include "ui/widgets/default_engine_picture.h"
 
@@ -70,7 +69,6 @@ protected:
         const QString path = kvtest::TempHome::Current().StorePath();
         ASSERT_TRUE(store.CreateStore(path));
         ASSERT_TRUE(store.OpenStore(path));
-        lists.SetEngineListView(&searchList);
     }
 
     void TearDown() override {
@@ -105,7 +103,6 @@ protected:
 
     EngineStore store;
     EngineLists lists{store};
-    FakeSearchList searchList;
     QPointer<ImportSearchesDialog> dialog;
 };
 

@@ -9,7 +9,7 @@
 #include "store/icon_conversions.h"
 #include "support/engine_rows.h"
 #include "support/temp_home.h"
-#include "ui/manager/fake_search_list.h"
+#include "ui/manager/engine_tree_list.h"
 #include "ui/manager/frm_engines.h"
 
 #include <QAction>
@@ -50,7 +50,10 @@ protected:
             {{"Site", "https://site.example/?q={searchTerms}", "UTF-8", ""},
              {"Google", "{google:baseURL}search?q={searchTerms}", "", ""}});
 
-        lists.SetEngineListView(&searchList);
+        QObject::connect(&lists, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             insertions << QStringLiteral("%1-%2").arg(first).arg(last);
+                         });
         window = std::make_unique<frmEngines>(store, lists, record, *settingsStore);
         window->ReloadEngines();
         window->findChild<QAction*>("mnuFileImport")->trigger();
@@ -81,7 +84,8 @@ protected:
     SettingsRecord record;
     std::unique_ptr<SettingsStore> settingsStore;
     EngineLists lists{store};
-    FakeSearchList searchList;
+    // The rows the engine model announced as inserted, which both lists show.
+    QStringList insertions;
     std::unique_ptr<frmEngines> window;
     QPointer<ImportSearchesDialog> dialog;
     int existing = 0;
@@ -125,7 +129,7 @@ TEST_F(ImportDialogTest, OkAddsTheTickedEnginesAtTheEndOfBothLists) {
 
     const QStringList expected{"My wiki", "Wiki", "Shop", "Site"};
     EXPECT_EQ(ManagerNames(), expected);
-    EXPECT_EQ(searchList.texts, QStringList(expected.mid(1)));
+    EXPECT_EQ(insertions, QStringList{"1-3"}) << "one insertion for the whole import";
     const std::vector<ListedEngine> stored = store.Catalogue().EnginesByOrder();
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[1].order, 4);
@@ -155,7 +159,7 @@ TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(store.Catalogue().Count(), 1);
     EXPECT_EQ(ManagerNames(), QStringList{"My wiki"});
-    EXPECT_TRUE(searchList.keys.isEmpty());
+    EXPECT_TRUE(insertions.isEmpty());
 }
 
 TEST_F(ImportDialogTest, AddFileListsAnOpenSearchDescriptionOrWhyItCannot) {

@@ -3,7 +3,6 @@
 
 #include "ui/search/search.h"
 
-#include "store/engine_icon_list.h"
 #include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
@@ -25,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -39,24 +40,26 @@ QRgb LogoCentre(const Search& search) {
     return search.Image().isNull() ? 0 : search.Image().pixel(8, 8);
 }
 
-// A window holding the search box (200 pixels wide) above another text field, with three engines:
-// k1 and k2 with icons, k3 without.
+// A window holding the search box (200 pixels wide) above another text field, showing the engine
+// model of a real store with three engines: k1 (red) and k2 (blue) with icons, k3 without.
 class SearchTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(icons.Add(1, "k1", Solid(Qt::red)));
-        ASSERT_TRUE(icons.Add(2, "k2", Solid(Qt::blue)));
+        const QString path = kvtest::TempHome::Current().StorePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(store.CreateStore(path));
+        ASSERT_TRUE(store.OpenStore(path));
         host = std::make_unique<QWidget>();
         host->resize(260, 80);
         search = new Search(host.get());
         search->setGeometry(10, 10, 200, Search::kHeight);
         other = new QLineEdit(host.get());
         other->setGeometry(10, 40, 200, 22);
-        search->SetImageSource(&icons);
-        search->AddItem("k1", "Red", "k1");
-        search->AddItem("k2", "Blue", "k2");
-        search->AddItem("k3", "Plain");
-        search->SelectItem("k1");
+        search->SetEngines(&lists);
+        ASSERT_EQ(Add("Red", 1, Qt::red), 1);
+        ASSERT_EQ(Add("Blue", 2, Qt::blue), 2);
+        ASSERT_EQ(Add("Plain", 3), 3);
+        ASSERT_EQ(search->SelectedKey(), "k1");
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
@@ -68,13 +71,25 @@ protected:
         if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
     }
     QWidget* ListWindow() const { return search->ImageCombo()->view()->window(); }
+    // Adds an engine with the next Order; `colour` gives it a solid icon.
+    int Add(const QString& name, int order, std::optional<QColor> colour = {}) {
+        return lists.AddEngineRecord(name, "http://" + name + ".example/?q=%^#*)(!*@^$*", "", false,
+                                     colour ? PictureToBlob(Solid(*colour)) : QString(), order);
+    }
+    bool SetIcon(int id, std::optional<QColor> colour) {
+        const auto engine = store.Catalogue().Engine(id);
+        return engine &&
+               lists.UpdateEngineRecord(id, engine->fields.name, engine->fields.data1, "", false,
+                                        colour ? PictureToBlob(Solid(*colour)) : "");
+    }
     // Opens the list with the Down key and waits until it shows.
     void OpenWithDownKey() {
         QTest::keyClick(search->TextBox(), Qt::Key_Down);
         ASSERT_TRUE(QTest::qWaitFor([&] { return search->IsListShown(); }, 2000));
     }
 
-    EngineIconList icons;
+    EngineStore store;
+    EngineLists lists{store};
     std::unique_ptr<QWidget> host;
     Search* search = nullptr;
     QLineEdit* other = nullptr;
@@ -193,14 +208,15 @@ TEST_F(SearchTest, LogoFollowsTheChosenEngine) {
     search->SelectItem("k1");
     emit search->ImageCombo()->activated(2);
     EXPECT_TRUE(search->Image().isNull());
-    // A new picture for the chosen engine shows at once.
+    // A new picture for the chosen engine shows at once; another engine's does not.
     search->SelectItem("k2");
-    search->SetImageSource(nullptr);
-    ASSERT_TRUE(icons.Remove(2));
-    ASSERT_TRUE(icons.Add(2, "k2", Solid(Qt::green)));
-    search->SetImageSource(&icons);
-    search->SetItemImage("k2", "k2");
+    ASSERT_TRUE(SetIcon(2, Qt::green));
     EXPECT_EQ(LogoCentre(*search), QColor(Qt::green).rgb());
+    ASSERT_TRUE(SetIcon(1, Qt::yellow));
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::green).rgb());
+    // The chosen engine losing its icon takes it off the logo.
+    ASSERT_TRUE(SetIcon(2, std::nullopt));
+    EXPECT_TRUE(search->Image().isNull());
 }
 
 TEST_F(SearchTest, TabNeverLandsOnTheClosedEngineList) {
@@ -237,30 +253,86 @@ TEST_F(SearchTest, ListClosingOverTheSearchButtonShowsItsHoverPicture) {
     EXPECT_EQ(search->DropDownButton()->State(), CommandButtonEx::Normal);
 }
 
-TEST_F(SearchTest, EngineListOperations) {
-    search->AddItem("k4", "Late", "k1");
+TEST_F(SearchTest, TheListFollowsTheModelsAddsChangesMovesAndRemovals) {
+    const int late = Add("Late", 4, Qt::green);
     EXPECT_EQ(search->ItemKeys(), QStringList({"k1", "k2", "k3", "k4"}));
     EXPECT_EQ(search->SelectedKey(), "k1") << "adding does not change the choice";
-    search->SetItemText("k4", "Later");
+    EXPECT_EQ(search->ItemImage("k4"), "k4");
+    EXPECT_FALSE(search->ImageCombo()->itemIcon(3).isNull());
+    ASSERT_TRUE(lists.UpdateEngineRecord(late, "Later", "http://l.example/", "", false, ""));
     EXPECT_EQ(search->ItemText("k4"), "Later");
-    EXPECT_EQ(search->ItemImage("k4"), "k1");
-    search->SetItemImage("k4", "");
+    EXPECT_EQ(search->ItemImage("k4"), "");
     EXPECT_TRUE(search->ImageCombo()->itemIcon(3).isNull());
     EXPECT_FALSE(search->ImageCombo()->itemIcon(0).isNull());
-    search->SetImageSource(nullptr);
-    EXPECT_TRUE(search->ImageCombo()->itemIcon(0).isNull());
-    search->SetImageSource(&icons);
-    EXPECT_FALSE(search->ImageCombo()->itemIcon(0).isNull());
 
-    search->RemoveItem("k1");
-    EXPECT_EQ(search->SelectedKey(), "") << "removing the chosen engine leaves none chosen";
-    EXPECT_EQ(search->ItemCount(), 3);
-    search->ClearItems();
+    // A move keeps the choice and the logo.
+    search->SelectItem("k2");
+    ASSERT_EQ(lists.MoveEngine(2, EngineCatalogue::Direction::Up), 1);
+    EXPECT_EQ(search->ItemKeys(), QStringList({"k2", "k1", "k3", "k4"}));
+    EXPECT_EQ(search->SelectedKey(), "k2");
+    EXPECT_EQ(search->ImageCombo()->currentText(), "Blue");
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::blue).rgb());
+
+    // Removing another engine keeps the choice; removing the chosen one chooses the first.
+    ASSERT_TRUE(lists.RemoveEngineRecord(3));
+    EXPECT_EQ(search->SelectedKey(), "k2");
+    search->SelectItem("k1");
+    ASSERT_TRUE(lists.RemoveEngineRecord(1));
+    EXPECT_EQ(search->SelectedKey(), "k2");
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::blue).rgb());
+    EXPECT_EQ(search->ItemCount(), 2);
+    // k4 shows no picture (its icon was emptied; its image is kept, unseen): the logo stays.
+    ASSERT_TRUE(lists.RemoveEngineRecord(2));
+    EXPECT_EQ(search->SelectedKey(), "k4");
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::blue).rgb());
+    ASSERT_TRUE(lists.RemoveEngineRecord(late));
+    EXPECT_EQ(search->SelectedKey(), "");
     EXPECT_EQ(search->ItemCount(), 0);
-    search->AddItem("k9", "First");
-    EXPECT_EQ(search->SelectedKey(), "") << "an added item is not chosen by itself";
-    search->SelectItem("k9");
-    EXPECT_EQ(search->SelectedKey(), "k9");
+
+    // The first engine added to the empty list is chosen.
+    Add("Again", 1, Qt::red);
+    EXPECT_EQ(search->SelectedKey(), "k5");
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::red).rgb());
+}
+
+TEST_F(SearchTest, AnotherPartChoosingAnEngineWithoutAPictureKeepsTheLogo) {
+    // The chosen engine goes and the first one, without an icon, is chosen.
+    ASSERT_EQ(lists.MoveEngine(3, EngineCatalogue::Direction::Up), 2);
+    ASSERT_EQ(lists.MoveEngine(3, EngineCatalogue::Direction::Up), 1);
+    ASSERT_EQ(search->ItemKeys(), QStringList({"k3", "k1", "k2"}));
+    search->SelectItem("k2");
+    ASSERT_TRUE(lists.RemoveEngineRecord(2));
+    EXPECT_EQ(search->SelectedKey(), "k3");
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::blue).rgb());
+}
+
+TEST_F(SearchTest, TheLogoIsClearedWhenNoEngineHasAPictureAnyMore) {
+    ASSERT_TRUE(lists.RemoveEngineRecord(2));
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::red).rgb());
+    ASSERT_TRUE(lists.RemoveEngineRecord(1));
+    EXPECT_EQ(search->SelectedKey(), "k3");
+    EXPECT_TRUE(search->Image().isNull());
+}
+
+TEST_F(SearchTest, AResetChoosesTheFirstEngineAndADetachedListIsEmpty) {
+    search->SelectItem("k3");
+    // Every engine changes at once, as a restore does.
+    ASSERT_TRUE(store.Catalogue().ReplaceAll(
+        {{0, 7, {"Seven", "http://7.example/", "", false, PictureToBlob(Solid(Qt::green))}},
+         {0, 6, {"Six", "http://6.example/", "", false, ""}}}));
+    lists.ReloadAll();
+    ASSERT_EQ(search->ItemCount(), 2);
+    EXPECT_EQ(search->ItemText(search->ItemKeys()[0]), "Six");
+    EXPECT_EQ(search->ItemText(search->ItemKeys()[1]), "Seven");
+    EXPECT_EQ(search->SelectedKey(), search->ItemKeys()[0]);
+    EXPECT_EQ(LogoCentre(*search), QColor(Qt::red).rgb()) << "Six has no icon: the logo stays";
+    EXPECT_FALSE(search->ImageCombo()->itemIcon(1).isNull());
+
+    search->SetEngines(nullptr);
+    EXPECT_EQ(search->ItemCount(), 0);
+    EXPECT_EQ(search->SelectedKey(), "");
+    lists.ReloadAll();
+    EXPECT_EQ(search->ItemCount(), 0);
 }
 
 // The search box as the engine list of the engine-list upkeep, on a real store.
@@ -270,9 +342,9 @@ TEST(SearchEngineListsTest, FirstAddedEngineIsChosenAndShowsItsIcon) {
     EngineStore store;
     ASSERT_TRUE(store.CreateStore(path));
     ASSERT_TRUE(store.OpenStore(path));
-    Search search;
     EngineLists lists(store);
-    lists.SetEngineListView(&search);
+    Search search;
+    search.SetEngines(&lists);
 
     const int first = lists.AddEngineRecord("One", "http://one.example/?q=%^#*)(!*@^$*", "", false,
                                             PictureToBlob(Solid(Qt::red)), 1);
@@ -285,6 +357,30 @@ TEST(SearchEngineListsTest, FirstAddedEngineIsChosenAndShowsItsIcon) {
     EXPECT_EQ(LogoCentre(search), QColor(Qt::red).rgb());
     EXPECT_FALSE(search.ImageCombo()->itemIcon(1).isNull());
 
+    // An import into the emptied store: its first engine is chosen, with its picture.
+    ASSERT_TRUE(lists.RemoveEngineRecord(second));
+    ASSERT_TRUE(lists.RemoveEngineRecord(first));
+    ASSERT_EQ(search.SelectedKey(), "");
+    const std::vector<int> imported = lists.AddEngineRecordsWithNextOrders(
+        {{"Green", "http://g.example/?q=%^#*)(!*@^$*", "", false, PictureToBlob(Solid(Qt::green))},
+         {"Plain", "http://p.example/?q=%^#*)(!*@^$*", "", false, ""}});
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(search.SelectedKey(), EngineKey(imported[0]));
+    EXPECT_EQ(LogoCentre(search), QColor(Qt::green).rgb());
+}
+
+TEST(SearchEngineListsTest, AnEngineLosingItsIconWhileChosenClearsTheLogo) {
+    const QString path = kvtest::TempHome::Current().StorePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    EngineStore store;
+    ASSERT_TRUE(store.CreateStore(path));
+    ASSERT_TRUE(store.OpenStore(path));
+    EngineLists lists(store);
+    Search search;
+    search.SetEngines(&lists);
+    const int first = lists.AddEngineRecord("One", "http://one.example/?q=%^#*)(!*@^$*", "", false,
+                                            PictureToBlob(Solid(Qt::red)), 1);
+    ASSERT_NE(first, 0);
     ASSERT_TRUE(lists.UpdateEngineRecord(first, "Uno", "http://one.example/?q=%^#*)(!*@^$*", "",
                                          false, ""));
     EXPECT_EQ(search.ItemText(EngineKey(first)), "Uno");

@@ -35,7 +35,6 @@ protected:
     }
     void TearDown() override {
         if (window) {
-            lists.SetEngineListView(nullptr);
             state.SetExiting();
             window->close();
             window.reset();
@@ -64,7 +63,6 @@ protected:
             pendingClipboard = std::move(done);
         };
         window = std::make_unique<kv::frmSearch>(std::move(services));
-        lists.SetEngineListView(window->SearchBox());
         window->ReloadEngines();
     }
 

@@ -25,7 +25,6 @@ QRect WorkRect() {
 TEST_F(SearchWindowTest, TheStoredWidthIsRaisedToTheMinimumAtLoad) {
     for (const auto& [stored, expected] :
          std::vector<std::pair<int, int>>{{100, 209}, {300, 300}}) {
-        lists.SetEngineListView(nullptr);
         window.reset();
         record.frmSearchWidth = stored;
         Open();
@@ -58,7 +57,6 @@ TEST_F(SearchWindowTest, SavedPlacesAndWidthsAreBroughtOntoTheDesktop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << ", " << c.top << ", " << c.width);
-        lists.SetEngineListView(nullptr);
         window.reset();
         record.frmSearchPosition = kCustom;
         record.frmSearchLeft = c.left;

@@ -281,10 +281,13 @@ TEST_F(SearchWindowTest, ReloadListsByOrderAndSelectsTheLowest) {
 }
 
 TEST_F(SearchWindowTest, ReloadWithAnEmptyStoreKeepsTheList) {
+    const int kept = AddEngine("Kept", 1);
     Open();
-    window->SearchBox()->AddItem("k7", "Kept");
+    // Another program empties the store.
+    ASSERT_TRUE(store.Definitions().MoveFirst());
+    ASSERT_TRUE(store.Definitions().Delete());
     window->ReloadEngines();
-    EXPECT_EQ(window->SearchBox()->ItemKeys(), QStringList{"k7"});
+    EXPECT_EQ(window->SearchBox()->ItemKeys(), QStringList{EngineKey(kept)});
 }
 
 TEST_F(SearchWindowTest, ReloadListsEveryRowWhenOrdersRepeatOrAreNotPositive) {
@@ -317,7 +320,6 @@ TEST_F(SearchWindowTest, ReloadListsEveryRowWhenOrdersRepeatOrAreNotPositive) {
         Open();
         EXPECT_EQ(window->SearchBox()->ItemKeys(), expected);
         EXPECT_EQ(window->SearchBox()->SelectedKey(), expected.front());
-        lists.SetEngineListView(nullptr);
     }
 }
 
