@@ -248,6 +248,23 @@ void AppWindows::OpenSettings() {
     settings_->activateWindow();
 }
 
+void AppWindows::ReportCommandsUnreachable(const QString& problem) {
+    const QString command = QLatin1String(kToggleCommand);
+    QString text = QStringLiteral(
+                       "Korvalen cannot take commands from other programs: its command socket "
+                       "could not be opened (%1).\n\n\"%2\" and \"korvalen --search\" will "
+                       "not reach it.")
+                       .arg(problem, command);
+    if (systray_ && systray_->Hotkey().LeftToTheDesktop()) {
+        text += QStringLiteral(
+                    " The key you bound to \"%1\" in the desktop's settings will not "
+                    "open the search strip either until a later start of Korvalen can "
+                    "open the socket.")
+                    .arg(command);
+    }
+    messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"), text);
+}
+
 void AppWindows::ShowCompositorRule() {
     const DesktopSession session = CurrentDesktopSession();
     if (ChoosePlacement(session, !qEnvironmentVariableIsEmpty("DISPLAY")).placement !=

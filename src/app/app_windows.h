@@ -47,6 +47,9 @@ public:
     // Open the window, or bring it to the front when it is open.
     void ManageSearches();
     void OpenSettings();
+    // Tells the user that later starts of the program (korvalen --toggle, --search, and the
+    // desktop key bound to them) cannot reach this instance, and why.
+    void ReportCommandsUnreachable(const QString& problem);
 
     frmSystray* Systray() const { return systray_.get(); }
     // Null until the search window is made (see SearchWindow()).

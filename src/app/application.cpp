@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/command_log.h"
 #include "app/instance_commands.h"
 #include "platform/file_helpers.h"
 #include "platform/instance/instance_server.h"
@@ -76,14 +77,18 @@ Application::StartResult Application::Main() {
     if (windows_) {
         // Listening comes first: a start-up box waits for the user, and a command meanwhile
         // must get an answer rather than time out and start the program a second time.
-        ListenForCommands();
+        QString problem;
+        const bool listening = ListenForCommands(&problem);
         windows_->LoadWindows(firstStart_);
         windowsLoaded_ = true;
+        // Without the socket, a desktop key bound to "korvalen --toggle" does nothing: the
+        // start it makes finds this instance running and ends at once.
+        if (!listening && !Exiting()) windows_->ReportCommandsUnreachable(problem);
     }
     return StartResult::Running;
 }
 
-void Application::ListenForCommands() {
+bool Application::ListenForCommands(QString* problem) {
     commands_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request) {
         if (!windows_ || Exiting())
             return InstanceReply{false, QStringLiteral("Korvalen is closing.")};
@@ -92,7 +97,11 @@ void Application::ListenForCommands() {
                                                        "message it shows first.")};
         return CarryOutCommand(*windows_, store_, request);
     });
-    commands_->Listen(SingleInstance::DefaultSocketPath());
+    const QString path = SingleInstance::DefaultSocketPath();
+    if (commands_->Listen(path)) return true;
+    *problem = QStringLiteral("%1: %2").arg(path, commands_->ErrorString());
+    qCWarning(lcCommand) << "Later starts of the program cannot reach this one; telling the user";
+    return false;
 }
 
 int Application::Run() {

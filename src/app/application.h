@@ -68,8 +68,9 @@ signals:
     void ExitRequested(int exitCode);
 
 private:
-    // Takes commands from later starts of the program (korvalen --toggle, --search).
-    void ListenForCommands();
+    // Takes commands from later starts of the program (korvalen --toggle, --search); false,
+    // with the reason in *problem, when the socket for them cannot be opened.
+    bool ListenForCommands(QString* problem);
 
     std::unique_ptr<SingleInstance> instance_;
     EngineStore store_;

@@ -22,7 +22,7 @@
 namespace kv {
 namespace {
 
-// A capture that has not stored its engine by then is given up.
+// A page that has not sent its search form by then is given up.
 constexpr int kCaptureTimeoutMs = 10000;
 
 const QString kErrorTitle = QStringLiteral("Korvalen - Error");
@@ -159,6 +159,9 @@ void frmWebBrowser::FinishAnswered(const QVariant& answer) {
                      : GetTemplate(submitted);
     save.data2 = EncodeFormData(bag);
     save.icon = iconPanel_->IconBlobToSave();
+    // The page has sent its form: the time limit was for that. How the store fares, Stored()
+    // tells, so no "nothing was stored" can come for a search that is then stored.
+    captureTimer_->stop();
     awaitingStore_ = true;
     if (!storer_ || !storer_(save)) {
         awaitingStore_ = false;

@@ -23,15 +23,23 @@ QByteArray EncodeInCharset(const QString& text, const QString& charset) {
     // One character at a time, so a character the charset lacks becomes the reference a
     // browser sends instead of a question mark.
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
+        // A character outside the Basic Multilingual Plane is a pair of UTF-16 units; a unit
+        // without its partner stands alone, so the character after it is not swallowed.
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        // The encoder would hold a lone unit back for a partner that never comes; a browser
+        // sends the replacement character in its place.
+        const QString character = !pair && text.at(i).isSurrogate()
+                                      ? QString(QChar(QChar::ReplacementCharacter))
+                                      : text.mid(i, length);
+        i += length;
         QStringEncoder encoder(name.constData());
         const QByteArray encoded = encoder.encode(character);
         if (encoder.hasError())
             bytes += "&#" + QByteArray::number(character.toUcs4().value(0)) + ';';
         else
             bytes += encoded;
-        i += length;
     }
     return bytes;
 }

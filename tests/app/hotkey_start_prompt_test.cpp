@@ -1,5 +1,6 @@
 // What a start shows when the saved hotkey cannot be registered: a failure is reported at every
-// start, while a desktop that leaves the hotkey to its own settings gets the guidance once.
+// start, while a desktop that leaves the hotkey to its own settings gets the guidance once. A
+// command socket that cannot be opened is reported too: the key bound to the command needs it.
 #include "app/app_windows.h"
 #include "app/application.h"
 #include "app/platform_services.h"
@@ -12,6 +13,7 @@
 #include "support/recording_launcher.h"
 #include "ui/fake_global_hotkeys.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTest>
 
@@ -86,6 +88,50 @@ TEST(HotkeyStartPrompt, FailuresAreReportedAtEachStartTheDesktopsOwnBindingIsExp
         EXPECT_EQ(first.boxes, failure);
         EXPECT_EQ(second.boxes, failure);
     }
+}
+
+void LaterStartConfig() {
+    QSettings config(UserConfigFile(), QSettings::IniFormat);
+    config.clear();
+    config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
+    config.setValue(QStringLiteral("NoTrayNoticeDone"), QStringLiteral("1"));
+}
+
+TEST(HotkeyStartPrompt, ACommandSocketThatCannotBeOpenedIsReported) {
+    // A folder where the socket belongs: nothing can be bound at its name.
+    const QString socket = SingleInstance::DefaultSocketPath();
+    ASSERT_TRUE(QDir().mkpath(socket + "/in-the-way"));
+    struct Case {
+        const char* name;
+        HotkeyMechanism mechanism;
+        bool keyIsTheCommand;
+    };
+    const Case cases[] = {
+        {"the desktop runs the command on its key", HotkeyMechanism::kCommandLine, true},
+        {"the program grabs its key itself", HotkeyMechanism::kX11Grab, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaterStartConfig();
+        kvtest::FakeGlobalHotkeys hotkeys;
+        hotkeys.SetMechanism(c.mechanism);
+        const StartShown shown = StartOnce(hotkeys);
+        ASSERT_EQ(shown.boxes.size(), 1) << shown.boxes.join('\n').toStdString();
+        const QString& box = shown.boxes.first();
+        EXPECT_TRUE(
+            box.contains("\"korvalen --toggle\" and \"korvalen --search\" will not reach "
+                         "it"))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(socket)) << box.toStdString();
+        EXPECT_EQ(box.contains("The key you bound"), c.keyIsTheCommand) << box.toStdString();
+    }
+
+    // With the name free again, a start has nothing to report.
+    ASSERT_TRUE(QDir(socket).removeRecursively());
+    LaterStartConfig();
+    kvtest::FakeGlobalHotkeys hotkeys;
+    hotkeys.SetMechanism(HotkeyMechanism::kX11Grab);
+    EXPECT_EQ(StartOnce(hotkeys).boxes, QStringList());
 }
 
 TEST(HotkeyStartPrompt, ACommandWhileAStartBoxIsOpenIsAnsweredNotLeftWaiting) {

@@ -134,6 +134,12 @@ protected:
 
     // Chooses the field and presses OK; waits until the capture has ended either way.
     void CaptureWith(const QString& selector) {
+        StartCapture(selector);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; }, kWaitMs));
+    }
+    // Chooses the field and presses OK.
+    void StartCapture(const QString& selector) {
         // A view shown again after a capture may take a moment before it takes the mouse.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -143,8 +149,6 @@ protected:
             kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
         QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; }, kWaitMs));
     }
 
     // Web icons are downloaded outside the web engine, through this server as their proxy.

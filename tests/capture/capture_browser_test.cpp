@@ -268,6 +268,32 @@ TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
     }
 }
 
+// The time limit is for the page to send its form; the store's answer may take longer, and
+// what the window then says is what the store did.
+TEST_F(CaptureBrowserTest, AStoreThatAnswersAfterThePagesTimeLimitIsReportedAsItWent) {
+    Server().SetPage("/get.html", kGetForm);
+    window_->SetStorer([this](const capture::Message& save) {
+        saves_.append(save);
+        return true;  // answered by the test below
+    });
+    QSignalSpy finished(window_.get(), &frmWebBrowser::CaptureFinished);
+    window_->AddEngine();
+    Open(Site("/get.html"));
+    StartCapture("#q");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 1; }, kWaitMs))
+        << boxes_.join('\n').toStdString();
+    // Past the page's 10 seconds.
+    QTest::qWait(11000);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    EXPECT_EQ(window_->CaptureMode(), frmWebBrowser::kCapturing);
+
+    window_->Stored(true, {});
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_FALSE(window_->isVisible());
+}
+
 TEST_F(CaptureBrowserTest, AnAddDuringACaptureGivesItUpAndLeavesTheWindowUsable) {
     Server().SetPage("/still.html",
                      "<html><body><form action=\"javascript:void(0)\"><input type=\"text\" "

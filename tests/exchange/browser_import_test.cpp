@@ -62,13 +62,16 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
     kvtest::WritePlaces(profile + "/places.sqlite",
                         {{"d", "https://dict.example/?w=%s", "Dictionary", {}},
                          {"p", "https://post.example/find", "", "q=%s&lang=en+gb"},
-                         {"n", "https://plain.example/", "Plain", {}}});
+                         {"n", "https://plain.example/", "Plain", {}},
+                         // "%S" stands for the words as typed; a placeholder all the same.
+                         {"u", "https://upper.example/?w=%S", "Upper", {}},
+                         {"v", "https://upper.example/find", "Upper post", "q=%S"}});
 
     const auto sources = kv::FindBrowserSources();
     const ImportSource* source = FindSource(sources, "Firefox default: keyword bookmarks");
     ASSERT_TRUE(source);
     EXPECT_EQ(source->problem, "");
-    ASSERT_EQ(source->engines.size(), 3u);
+    ASSERT_EQ(source->engines.size(), 5u);
     EXPECT_EQ(source->engines[0].name, "Dictionary");
     EXPECT_EQ(source->engines[0].address, "https://dict.example/?w={searchTerms}");
     EXPECT_FALSE(source->engines[0].post);
@@ -80,6 +83,10 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
     EXPECT_EQ(kv::ForeignEngineProblem(source->engines[1]), "");
     // A bookmark without "%s" has no place for the words.
     EXPECT_NE(kv::ForeignEngineProblem(source->engines[2]), "");
+    EXPECT_EQ(source->engines[3].address, "https://upper.example/?w={searchTerms}");
+    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[3]), "");
+    EXPECT_EQ(source->engines[4].params, (kv::FormEntries{{"q", "{searchTerms}"}}));
+    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[4]), "");
 }
 
 TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
@@ -218,10 +225,15 @@ TEST(BrowserImportTest, MozLz4RoundTripsAndChecksTheAnnouncedSize) {
     QByteArray unpacked;
     EXPECT_EQ(kv::UnpackMozLz4(kv::PackMozLz4(content), &unpacked), "");
     EXPECT_EQ(unpacked, content);
-    EXPECT_NE(
-        kv::UnpackMozLz4(WithDeclaredSize(kv::PackMozLz4(content), content.size() - 1), &unpacked),
-        "");
-    EXPECT_TRUE(unpacked.isEmpty());
+    // The announced size must be what the block unpacks to, no less and no more.
+    for (const qsizetype announced : {content.size() - 1, content.size() + 1, content.size() * 2}) {
+        SCOPED_TRACE(announced);
+        unpacked = "left from before";
+        const QString problem = kv::UnpackMozLz4(
+            WithDeclaredSize(kv::PackMozLz4(content), static_cast<quint32>(announced)), &unpacked);
+        EXPECT_NE(problem, "");
+        EXPECT_TRUE(unpacked.isEmpty());
+    }
 }
 
 }  // namespace

@@ -103,17 +103,20 @@ TEST_F(EngineBackupTest, RestoringIntoAFreshHomeGivesTheSameRows) {
 TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
     EngineFields get;
     get.name = "Wiki";
-    ASSERT_NE(source.Catalogue().Add(get, 1), 0);
-    ASSERT_NE(source.Catalogue().Add(get, 2), 0);
+    for (const int order : {1, 2, 3}) ASSERT_NE(source.Catalogue().Add(get, order), 0);
     ASSERT_EQ(kv::WriteEngineBackupFile(source.Catalogue(), backupPath), QString());
     QFile file(backupPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray good = file.readAll();
     file.close();
+    // Changes the middle one of the three searches, so that a row follows the damaged one.
+    // Each search's fields are written in name order, "data1" first.
     const auto withSecond = [&good](const QByteArray& from, const QByteArray& to) {
-        QByteArray changed = good;
-        const qsizetype second = changed.lastIndexOf(from);
-        return changed.replace(second, from.size(), to);
+        const qsizetype second = good.indexOf("\"data1\"", good.indexOf("\"data1\"") + 1);
+        const qsizetype third = good.indexOf("\"data1\"", second + 1);
+        const qsizetype at = good.indexOf(from, second);
+        EXPECT_TRUE(second > 0 && at > second && at < third) << from.toStdString();
+        return QByteArray(good).replace(at, from.size(), to);
     };
     const struct {
         const char* what;
@@ -133,7 +136,8 @@ TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
          "Search 2 of the backup is damaged."},
         {"an order out of range", withSecond("\"order\": 2", "\"order\": 2147483648"),
          "Search 2 of the backup is damaged."},
-        // Read whole, then refused by the store on its second row: the first must not stay.
+        // Read whole, then refused by the store on its second row: neither the first nor the
+        // third may stay, and the searches there were are kept.
         {"a name the store refuses",
          withSecond("\"name\": \"Wiki\"", "\"name\": \"" + QByteArray(300, 'n') + "\""),
          "The store refused the backup"},

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,20 @@ protected:
         return Await(answer);
     }
 
-    // Sends raw bytes as some other program might and gives the line that comes back.
-    QByteArray SendRaw(const QByteArray& bytes) {
-        std::future<QByteArray> reply = std::async(std::launch::async, [this, bytes] {
+    // Sends raw bytes as some other program might and gives the line that comes back. With a
+    // `piece` size the bytes go in pieces of that size, with a pause after each so that the
+    // server reads them one by one.
+    QByteArray SendRaw(const QByteArray& bytes, qsizetype piece = 0) {
+        std::future<QByteArray> reply = std::async(std::launch::async, [this, bytes, piece] {
             QLocalSocket socket;
             socket.connectToServer(SocketPath());
             if (!socket.waitForConnected(10000)) return QByteArray("not connected");
-            socket.write(bytes);
-            socket.waitForBytesWritten(10000);
+            const qsizetype step = piece > 0 ? piece : qMax<qsizetype>(bytes.size(), 1);
+            for (qsizetype at = 0; at < bytes.size(); at += step) {
+                socket.write(bytes.mid(at, step));
+                socket.waitForBytesWritten(10000);
+                if (piece > 0) QThread::msleep(50);
+            }
             QByteArray received;
             while (!received.contains('\n') && socket.waitForReadyRead(10000))
                 received += socket.readAll();
@@ -115,6 +122,7 @@ TEST_F(InstanceSocketTest, RefusesBrokenAndOversizedRequestsWithoutActing) {
     const struct {
         QByteArray bytes;
         const char* errorPart;
+        qsizetype piece = 0;
     } cases[] = {
         {"not json\n", "not valid"},
         {"[1,2]\n", "not valid"},
@@ -132,9 +140,12 @@ TEST_F(InstanceSocketTest, RefusesBrokenAndOversizedRequestsWithoutActing) {
          "needs words"},
         // Longer than any request, and never ended: refused before it is held whole.
         {QByteArray(kv::kMaxInstanceLineBytes + 100, 'x'), "too long"},
+        // The limit holds for the whole line, not for each read.
+        {QByteArray(kv::kMaxInstanceLineBytes + 4096, 'x'), "too long", 4096},
     };
     for (const auto& c : cases) {
-        const QByteArray line = SendRaw(c.bytes);
+        SCOPED_TRACE(c.bytes.left(40).toStdString());
+        const QByteArray line = SendRaw(c.bytes, c.piece);
         const std::optional<InstanceReply> reply = kv::DecodeReply(line.trimmed());
         ASSERT_TRUE(reply) << line.toStdString();
         EXPECT_FALSE(reply->ok);
@@ -164,6 +175,21 @@ TEST_F(InstanceSocketTest, TellsNoInstanceFromOneThatDoesNotAnswer) {
     answer = Ask({InstanceRequest::Command::Toggle});
     EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
     EXPECT_TRUE(answer.problem.contains("not valid")) << answer.problem.toStdString();
+}
+
+// Another user's process, as the server sees it: a connection whose peer is not the admitted
+// user is closed without an answer and without acting.
+TEST_F(InstanceSocketTest, RefusesAConnectionFromAUserOtherThanTheAdmittedOne) {
+    server.AdmitOnlyUser(static_cast<long long>(::geteuid()) + 1);
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    EXPECT_EQ(SendRaw(R"({"command":"toggle"})"
+                      "\n"),
+              "");
+    EXPECT_FALSE(handled);
+
+    server.AdmitOnlyUser(static_cast<long long>(::geteuid()));
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
+    EXPECT_TRUE(handled);
 }
 
 TEST_F(InstanceSocketTest, RefusesAnotherUsersProcessEvenThroughAnOpenSocket) {
@@ -198,6 +224,20 @@ TEST_F(InstanceSocketTest, RefusesAnotherUsersProcessEvenThroughAnOpenSocket) {
     ASSERT_EQ(stranger.exitCode(), 0) << output.toStdString();
     EXPECT_EQ(output.trimmed(), "reply: b''");
     EXPECT_FALSE(handled);
+}
+
+TEST(InstanceLineReaderTest, TheLimitHoldsForALineThatComesInPieces) {
+    const QByteArray piece(4096, 'x');
+    kv::InstanceLineReader atLimit;
+    kv::InstanceLineReader overLimit;
+    for (qsizetype held = 0; held < kv::kMaxInstanceLineBytes; held += piece.size()) {
+        EXPECT_EQ(atLimit.Add(piece), kv::InstanceLineReader::State::Incomplete);
+        EXPECT_EQ(overLimit.Add(piece), kv::InstanceLineReader::State::Incomplete);
+    }
+    EXPECT_EQ(atLimit.Add("\n"), kv::InstanceLineReader::State::Complete);
+    EXPECT_EQ(atLimit.Line().size(), kv::kMaxInstanceLineBytes);
+    EXPECT_EQ(overLimit.Add("x\n"), kv::InstanceLineReader::State::TooLong);
+    EXPECT_TRUE(overLimit.Line().isEmpty());
 }
 
 TEST(InstancePeerTest, APeerIsKnownByItsUserId) {

@@ -125,13 +125,23 @@ TEST(PercentEncodeTest, KeywordsGoInTheEnginesCharset) {
         {"Shift_JIS", "日本", "%93%FA%96%7B"},
         {"EUC-KR", "한", "%C7%D1"},
         {"windows-1251", "日", "%26%23%32%36%30%38%35%3B"},
+        // Outside the Basic Multilingual Plane: one reference for the pair of UTF-16 units,
+        // and the character after it is its own.
+        {"windows-1252", "a😀b", "%61%26%23%31%32%38%35%31%32%3B%62"},
+        {"windows-1252", "😀😀", "%26%23%31%32%38%35%31%32%3B%26%23%31%32%38%35%31%32%3B"},
+        {"windows-1252", "😀", "%26%23%31%32%38%35%31%32%3B"},
         {"no-such-charset", "é", "%C3%A9"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PercentEncode(QString::fromUtf8(c.text), c.charset),
                   QString::fromLatin1(c.encoded))
-            << c.charset;
+            << c.charset << " " << c.text;
     }
+    // A high surrogate without its partner (text cut short) is a character the charset lacks;
+    // the character after it is kept.
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    EXPECT_EQ(PercentEncode(lone, "windows-1252"), "%61%26%23%36%35%35%33%33%3B%62");
+    EXPECT_EQ(PercentEncode(QString(QChar(0xD83D)), "windows-1252"), "%26%23%36%35%35%33%33%3B");
 }
 
 TEST(HtmlEscapeTest, EscapesMarkupCharactersOnly) {

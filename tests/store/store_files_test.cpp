@@ -133,6 +133,32 @@ TEST_F(StoreFilesTest, CreationThatFailsHalfWayLeavesNothingBehind) {
     EXPECT_EQ(store.CountEngines(), kDefaultEngineCount);
 }
 
+// The fill writes a row, then gives up: where there was no store there is none, and a store
+// that was there stays as it was.
+TEST_F(StoreFilesTest, CreationWhoseFillFailsPutsNoFileInPlace) {
+    const auto failingFill = [this] {
+        EXPECT_NE(store.Catalogue().Add({QStringLiteral("Half"), {}, {}, false, {}}, 1), 0);
+        return false;
+    };
+    for (const bool storeThere : {false, true}) {
+        SCOPED_TRACE(storeThere ? "over an existing store" : "where there is none");
+        messages.clear();
+        if (storeThere) kv::CreateDefaultStore(store, path);
+        const QByteArray before = FileBytes(path);
+
+        EXPECT_FALSE(store.CreateStore(path, failingFill));
+        EXPECT_EQ(QFileInfo::exists(path), storeThere);
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(FolderFiles(), storeThere ? QStringList{"Data.kvd"} : QStringList());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, kv::StoreMessage::Kind::CreateFailed);
+        EXPECT_TRUE(messages[0].text.contains("could not be filled"))
+            << messages[0].text.toStdString();
+    }
+    ASSERT_TRUE(store.OpenStore(path));
+    EXPECT_EQ(store.CountEngines(), kDefaultEngineCount);
+}
+
 TEST_F(StoreFilesTest, AStoreReachedThroughALinkStaysTheLinkedFileWithItsMode) {
     const QString linked = TempHome::Current().Root() + "/elsewhere/Linked.kvd";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).absolutePath()));
@@ -207,10 +233,14 @@ TEST_F(StoreFilesTest, AStoreAnotherConnectionHoldsOpenIsNotCompacted) {
     sqlite3* other = OpenOther(path);
     ASSERT_EQ(Exec(other, "SELECT count(*) FROM Definitions"), SQLITE_OK);
     store.CloseStore();
-    const qint64 size = QFileInfo(path).size();
+    const QByteArray file = FileBytes(path);
+    // The other connection keeps the log; compaction must not add its rewrite to it either.
+    const QByteArray log = FileBytes(path + "-wal");
+    ASSERT_TRUE(QFileInfo::exists(path + "-wal"));
 
     EXPECT_FALSE(kv::EngineStore::CompactStore(path));
-    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_EQ(FileBytes(path), file);
+    EXPECT_EQ(FileBytes(path + "-wal"), log);
     ASSERT_EQ(Exec(other, "INSERT INTO Definitions (Name, \"Order\") VALUES ('Late', 99)"),
               SQLITE_OK);
     sqlite3_close(other);

@@ -28,7 +28,10 @@ long long PeerUserId(qintptr socketDescriptor) {
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)), server_(new QLocalServer(this)) {
+    : QObject(parent),
+      handler_(std::move(handler)),
+      server_(new QLocalServer(this)),
+      admittedUser_(static_cast<long long>(::geteuid())) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::Accept);
 }
@@ -47,10 +50,14 @@ bool InstanceServer::Listen(const QString& path) {
     return true;
 }
 
+QString InstanceServer::ErrorString() const {
+    return server_->errorString();
+}
+
 void InstanceServer::Accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const long long peer = PeerUserId(socket->socketDescriptor());
-        if (peer != static_cast<long long>(::geteuid())) {
+        if (peer != admittedUser_) {
             qCWarning(lcPlatform) << "Refusing a command connection from user" << peer;
             socket->abort();
             socket->deleteLater();

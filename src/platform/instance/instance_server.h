@@ -29,8 +29,12 @@ public:
 
     // Listens at `path`, taking over a socket file left by an instance that ended without
     // removing it: the caller holds the single-instance lock, so no live instance uses it.
-    // False, logged, when the socket cannot be made.
+    // False, logged, when the socket cannot be made; ErrorString() then tells why.
     bool Listen(const QString& path);
+    QString ErrorString() const;
+    // The user whose processes get in: the user this process runs as unless set otherwise.
+    // Tests set another one to see a connection of a stranger refused without being root.
+    void AdmitOnlyUser(long long userId) { admittedUser_ = userId; }
 
 private:
     void Accept();
@@ -39,6 +43,7 @@ private:
 
     Handler handler_;
     QLocalServer* server_;
+    long long admittedUser_;
 };
 
 // The user ID of the process at the other end of a connected local socket; -1 when it cannot
