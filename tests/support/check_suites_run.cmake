@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.22)
 # cmake -DPROGRAM=<test program> -DSUITES=<suite;suite...> -P check_suites_run.cmake
 # Fails when the program defines a test suite that none of its ctest tests runs: a test whose
 # suite the filters missed would otherwise never run, and nothing would say so.
