@@ -2,6 +2,7 @@
 #include "app/command_line_client.h"
 #include "app/desktop_services.h"
 #include "app/strip_placement.h"
+#include "platform/file_size_signal.h"
 #include "platform/termination_signals.h"
 #include "platform/x11/display_check.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    kv::FailWritesPastFileSizeLimit();
     if (const std::optional<int> exitCode = kv::HandleCommandLine(argc, argv)) return *exitCode;
     kv::PrepareStripPlacement();
     QString problem;

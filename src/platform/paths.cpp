@@ -35,7 +35,21 @@ QString RuntimeFolder() {
     if (!runtime.isEmpty()) {
         qCInfo(lcPlatform) << "XDG_RUNTIME_DIR" << runtime << "is not this user's own folder";
     }
-    return PrivateFolder(QDir::tempPath(), QStringLiteral("Korvalen-%1").arg(::geteuid()));
+    const QString inTemp =
+        PrivateFolder(QDir::tempPath(), QStringLiteral("Korvalen-%1").arg(::geteuid()));
+    if (!inTemp.isEmpty()) return inTemp;
+    // Another user can take our predictable name in the shared temporary folder first; the
+    // data folder is out of their reach.
+    const QString data = DataFolder();
+    if (!QDir().mkpath(data)) {
+        qCWarning(lcPlatform) << "Cannot create the data folder" << data;
+        return {};
+    }
+    const QString inData = PrivateFolder(data, QStringLiteral("Runtime"));
+    if (!inData.isEmpty()) {
+        qCInfo(lcPlatform) << "No private folder of ours in the temporary folder; using" << inData;
+    }
+    return inData;
 }
 
 QString ExecutablePath() {

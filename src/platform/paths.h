@@ -14,7 +14,8 @@ QString StorePathIn(const QString& dataFolder);
 QString UserConfigFile();
 // This user's folder for files that last one session: $XDG_RUNTIME_DIR when it is this
 // user's own; otherwise a private folder "Korvalen-<uid>" in the temporary folder, so that
-// users who share the temporary folder never share our files. Empty when neither can be had.
+// users who share the temporary folder never share our files; when someone else holds that
+// name, the private folder DataFolder() + "Runtime". Empty when none can be had.
 QString RuntimeFolder();
 // The running executable's full path.
 QString ExecutablePath();

@@ -32,8 +32,8 @@ namespace {
 QString InstanceFolder() {
     QString folder = RuntimeFolder();
     if (folder.isEmpty()) {
-        // Our folder in the temporary folder is held by someone else; the data folder is
-        // this user's alone.
+        // Not even a private folder in the data folder could be had: the data folder itself
+        // is still this user's alone.
         folder = DataFolder();
         QDir().mkpath(folder);
         qCWarning(lcPlatform) << "No private runtime folder; the lock file goes to" << folder;

@@ -4,11 +4,17 @@
 #include "store/property_bag.h"
 #include "store/recordset.h"
 #include "support/engine_rows.h"
+#include "support/taken_temp_folder.h"
 #include "support/temp_home.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -124,6 +130,24 @@ TEST_F(CaptureHostTest, ALostCaptureIsToldAndStoresNothing) {
         EXPECT_EQ(Field(firstId_, "Name").toString(), "First");
         EXPECT_EQ(store_.Definitions().RecordCount(), 1);
     }
+}
+
+TEST_F(CaptureHostTest, AFolderNameTakenInTheTempFolderDoesNotStopTheBrowser) {
+    ASSERT_TRUE(kvtest::TakeOwnFolderInTemp(kvtest::StrongestTakeover()));
+    Plan("save");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->AddEngine();
+    // The browser's connection waits in a folder only this user may enter.
+    const QString folder = kvtest::RuntimeFolderInData();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("korvalen-capture-*")}, QDir::System).size(),
+              1);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
 TEST_F(CaptureHostTest, AReportAsksTheHookWithThePagesAddress) {

@@ -258,6 +258,8 @@ void DesktopTest::ChooseFromTrayMenu(const QStringList& keys) {
 }
 
 void DesktopTest::Terminate() {
+    // A program that already ended has no ID, and kill(0) would reach the whole process group.
+    ASSERT_EQ(korvalen.state(), QProcess::Running) << "the program ended before its log-out";
     ::kill(static_cast<pid_t>(korvalen.processId()), SIGTERM);
     ASSERT_TRUE(korvalen.waitForFinished(20000));
     EXPECT_EQ(korvalen.exitStatus(), QProcess::NormalExit);

@@ -1,6 +1,8 @@
 // The program on sway, a Wayland desktop where no window may place itself: the window rule the
 // program generates puts the strip at its corner, and both the key the user binds in sway (the
-// line the hotkey dialog gives) and the command line show and hide it.
+// line the hotkey dialog gives) and the command line show and hide it. The program gets the
+// environment a stock sway session gives: no QT_QPA_PLATFORM and no X display, so it must find
+// the Wayland display by itself.
 #include "app/strip_placement.h"
 #include "desktop_driver.h"
 #include "platform/desktop_app_id.h"

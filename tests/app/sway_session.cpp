@@ -178,8 +178,9 @@ QStringList SwaySession::SessionEnvironment() const {
                QStringLiteral("XDG_RUNTIME_DIR=") + Path(QStringLiteral("run")),
                QStringLiteral("PATH=%1:/usr/bin:/bin").arg(Path(QStringLiteral("bin"))),
                QStringLiteral("XDG_CURRENT_DESKTOP=sway"),
+               // What the session gives its programs, and no more: no QT_QPA_PLATFORM, and no
+               // DISPLAY (no XWayland), so that the program picks its platform as Qt does.
                QStringLiteral("XDG_SESSION_TYPE=wayland"),
-               QStringLiteral("QT_QPA_PLATFORM=wayland"),
                // No session bus: neither a portal nor a notification area is there.
                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=disabled:"),
            } +

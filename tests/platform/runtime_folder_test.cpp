@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/single_instance.h"
+#include "support/taken_temp_folder.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 namespace kv {
 namespace {
 
+using kvtest::OwnFolderInTemp;
+using kvtest::RuntimeFolderInData;
 using kvtest::TempHome;
 
 // Stands for another account on the machine; only root can hand files to it.
@@ -32,10 +35,6 @@ mode_t Mode(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
     return info.st_mode & 07777;
-}
-
-QString OwnFolderInTemp() {
-    return TempHome::Current().TempDir() + QStringLiteral("/Korvalen-%1").arg(::geteuid());
 }
 
 TEST(PrivateFolderTest, IsMadeOrNarrowedToThisUserAlone) {
@@ -90,6 +89,18 @@ TEST(RuntimeFolderTest, IsTheSessionsFolderOrAFolderOfThisUsersOwn) {
     }
 }
 
+TEST(RuntimeFolderTest, ANameTakenInTheTempFolderGivesWayToAPrivateFolderInTheDataFolder) {
+    for (const kvtest::Takeover how : kvtest::PossibleTakeovers()) {
+        SCOPED_TRACE(static_cast<int>(how));
+        ASSERT_TRUE(kvtest::TakeOwnFolderInTemp(how));
+        EXPECT_EQ(RuntimeFolder(), RuntimeFolderInData());
+        EXPECT_EQ(Mode(RuntimeFolderInData()), 0700u);
+        // What someone else made is left as it was.
+        EXPECT_EQ(Mode(OwnFolderInTemp()), 0777u);
+        ASSERT_TRUE(QFile::remove(OwnFolderInTemp()) || QDir().rmdir(OwnFolderInTemp()));
+    }
+}
+
 TEST(SingleInstanceTest, WithoutRuntimeFolderTheLockIsStillPerUser) {
     ::unsetenv("XDG_RUNTIME_DIR");
     const QString path = SingleInstance::DefaultLockPath();
@@ -115,11 +126,8 @@ TEST(SingleInstanceTest, AnotherUsersProgramInTheSharedTempFolderDoesNotStopUs) 
 }
 
 TEST(SingleInstanceTest, AFolderTakenByAnotherUserMovesTheLockToOurDataFolder) {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    // A link works for any user; a folder of another user's only under root.
-    ASSERT_TRUE(QFile::link(TempHome::Current().Root(), OwnFolderInTemp()));
-    const QString dataFolder = TempHome::Current().DataHome() + "/Korvalen/";
-    EXPECT_EQ(SingleInstance::DefaultLockPath(), dataFolder + "Korvalen.lock");
+    ASSERT_TRUE(kvtest::TakeOwnFolderInTemp(kvtest::StrongestTakeover()));
+    EXPECT_EQ(SingleInstance::DefaultLockPath(), RuntimeFolderInData() + "/Korvalen.lock");
     SingleInstance first(SingleInstance::DefaultLockPath());
     ASSERT_TRUE(first.TryAcquire());
     SingleInstance second(SingleInstance::DefaultLockPath());

@@ -3,6 +3,7 @@
 #include "platform/browser_launcher.h"
 #include "search/search_dispatch.h"
 #include "support/fake_browser.h"
+#include "support/taken_temp_folder.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,24 @@ TEST(SearchPagesTest, WithoutRuntimeFolderPagesStayInAFolderOfTheUsersOwn) {
                     .isEmpty());
     EXPECT_EQ(RemoveSearchPages(), 1);
     EXPECT_FALSE(QFileInfo::exists(page));
+}
+
+TEST(SearchPagesTest, AFolderNameTakenInTheTempFolderDoesNotStopPostSearches) {
+    ASSERT_TRUE(kvtest::TakeOwnFolderInTemp(kvtest::StrongestTakeover()));
+    kvtest::FakeBrowser browser;
+    XdgBrowserLauncher launcher;
+    SearchDispatcher dispatcher(launcher);
+    const QString page = DispatchPostSearch(dispatcher, browser);
+    ASSERT_TRUE(QFileInfo::exists(page)) << page.toStdString();
+    const QString folder = QFileInfo(page).absolutePath();
+    EXPECT_EQ(folder, kvtest::RuntimeFolderInData() + "/Korvalen");
+    for (const QString& path : {folder, kvtest::RuntimeFolderInData()}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << path.toStdString();
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    EXPECT_EQ(RemoveSearchPages(), 1);
 }
 
 }  // namespace

@@ -1,27 +1,25 @@
 #include "platform/x11/display_check.h"
 
+#include "platform/display_platform.h"
+
 #include <xcb/xcb.h>
 
 namespace kv {
+namespace {
 
-bool CheckDisplay(QString* problem) {
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))) return true;
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) {
-        *problem = QStringLiteral(
-            "no X display: DISPLAY is not set. Start Korvalen inside a "
-            "desktop session.");
-        return false;
-    }
+bool XDisplayAnswers(const QByteArray& display) {
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
-    if (!reachable) {
-        *problem = QStringLiteral("cannot open the X display \"%1\".")
-                       .arg(QString::fromLocal8Bit(display));
-    }
     return reachable;
+}
+
+}  // namespace
+
+bool CheckDisplay(QString* error) {
+    return !ChooseDisplayPlatform(QProcessEnvironment::systemEnvironment(),
+                                  {WaylandSocketAnswers, XDisplayAnswers}, error)
+                .isEmpty();
 }
 
 }  // namespace kv

@@ -4,8 +4,9 @@
 
 namespace kv {
 
-// Whether the program can reach its display. Qt ends the process with a terse fatal error when
-// it cannot connect; checking first lets the program explain what is missing.
-bool CheckDisplay(QString* problem);
+// Whether the program can reach the display Qt will run on (Wayland or X, see
+// ChooseDisplayPlatform). Qt ends the process with a terse fatal error when it cannot connect;
+// checking first lets the program explain what is missing.
+[[nodiscard]] bool CheckDisplay(QString* error);
 
 }  // namespace kv
