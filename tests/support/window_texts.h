@@ -119,7 +119,9 @@ inline ShownText MeasureText(const QWidget* widget) {
     } else if (const auto* tool = qobject_cast<const QToolButton*>(widget)) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return {};
         shown.text = WindowTextWithoutMnemonics(tool->text());
-        chrome = tool->icon().isNull() ? 0 : tool->iconSize().width();
+        // Beside the icon the text needs the icon's width too; under it, only its own.
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+            chrome = tool->iconSize().width();
     } else if (qobject_cast<const QCheckBox*>(widget)) {
         shown.text =
             WindowTextWithoutMnemonics(static_cast<const QAbstractButton*>(widget)->text());

@@ -124,7 +124,9 @@ void MakeRoom(QWidget* container, Qt::Orientation along, int line, int amount, Q
         // Twips rounded to pixels put edges of one line a pixel apart.
         const bool endsOnLine = start < line && std::abs(end - line) <= 1;
         const bool button = qobject_cast<const QPushButton*>(child) != nullptr;
-        if (child == grower || (start < line && end > line + 1) || (endsOnLine && !button)) {
+        // A button across the line is in a row of its own, as wide as the design made it.
+        if (child == grower || (start < line && end > line + 1 && !button) ||
+            (endsOnLine && !button)) {
             child->resize(child->size() + Along(along, amount));
         } else if (start >= line || endsOnLine) {
             child->move(child->pos() + StepAlong(along, amount));
