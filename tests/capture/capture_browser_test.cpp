@@ -9,6 +9,7 @@
 #include "store/icon_conversions.h"
 #include "store/property_bag.h"
 #include "support/temp_home.h"
+#include "support/window_texts.h"
 #include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/info_tip.h"
 
@@ -80,6 +81,25 @@ TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
     // An address visited again keeps its one place in the history.
     Open(Site("/get.html"));
     EXPECT_EQ(window_->cmbURL()->count(), listed);
+}
+
+// The window's texts show whole at the desktop's font and at one half as large again.
+TEST(CaptureBrowserTextsTest, EveryTextShowsWholeAtTheDesktopFontAndLarger) {
+    // The web engine takes the server's host rules when it starts.
+    ASSERT_TRUE(Server().IsListening());
+    const QFont desktop = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = desktop;
+        font.setPointSizeF(desktop.pointSizeF() * scale);
+        QApplication::setFont(font);
+        frmWebBrowser window;
+        window.AddEngine();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QStringList problems = kvtest::TextProblems(&window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST_F(CaptureBrowserTest, QuickHelpShowsOnceForTheUser) {

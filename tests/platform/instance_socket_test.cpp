@@ -15,13 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <optional>
+#include <vector>
 
 namespace kvtest {
 namespace {
@@ -75,8 +78,56 @@ protected:
         return Await(reply);
     }
 
+    // A client socket of this thread, so that many can be open while the server has not
+    // served yet; -1 when the connection was refused, as by a full listen queue.
+    int ConnectRaw() {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(SocketPath());
+        std::memcpy(address.sun_path, path.constData(), path.size() + 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        clients_.push_back(fd);
+        return fd;
+    }
+
+    // Serves while waiting for every one of `fds` to get a whole line and to be closed by the
+    // server; gives the lines, an empty one for a client that got none in time.
+    std::vector<QByteArray> AwaitReplies(const std::vector<int>& fds, int* peakLive = nullptr) {
+        std::vector<QByteArray> lines(fds.size());
+        std::vector<bool> closed(fds.size(), false);
+        const QDeadlineTimer deadline(30000);
+        qsizetype open = static_cast<qsizetype>(fds.size());
+        while (open > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (peakLive) *peakLive = std::max(*peakLive, server.LiveConnections());
+            for (size_t i = 0; i < fds.size(); ++i) {
+                char buffer[1024];
+                ssize_t got = 0;
+                while (!closed[i] && (got = ::recv(fds[i], buffer, sizeof buffer, 0)) > 0)
+                    lines[i].append(buffer, got);
+                if (!closed[i] && (got == 0 || (got < 0 && errno != EAGAIN))) {
+                    closed[i] = true;
+                    --open;
+                }
+            }
+        }
+        return lines;
+    }
+
+    void TearDown() override {
+        for (const int fd : clients_) ::close(fd);
+    }
+
+    std::vector<int> clients_;
+    int handledCount = 0;
     std::optional<InstanceRequest> handled;
     kv::InstanceServer server{[this](const InstanceRequest& request) {
+        ++handledCount;
         handled = request;
         if (request.engine == "Nope") return InstanceReply{false, "Unknown engine \"Nope\"."};
         return InstanceReply{true, {}};
@@ -153,6 +204,90 @@ TEST_F(InstanceSocketTest, RefusesBrokenAndOversizedRequestsWithoutActing) {
     }
     EXPECT_FALSE(handled);
     // The server still serves after all that.
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
+}
+
+TEST_F(InstanceSocketTest, ABurstOfConnectionsIsQueuedAndEveryOneAnswered) {
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    // All connect before the server takes the first: the system's queue holds them meanwhile.
+    constexpr int kBurst = 100;
+    std::vector<int> fds;
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = ConnectRaw();
+        ASSERT_GE(fd, 0) << "connection " << i << " refused: " << std::strerror(errno);
+        const QByteArray request = kv::EncodeRequest({InstanceRequest::Command::Toggle});
+        ASSERT_EQ(::send(fd, request.constData(), request.size(), MSG_NOSIGNAL), request.size());
+        fds.push_back(fd);
+    }
+    const std::vector<QByteArray> lines = AwaitReplies(fds);
+    for (int i = 0; i < kBurst; ++i) {
+        const std::optional<InstanceReply> reply = kv::DecodeReply(lines[i].trimmed());
+        ASSERT_TRUE(reply) << "connection " << i << ": " << lines[i].toStdString();
+        EXPECT_TRUE(reply->ok) << reply->error.toStdString();
+    }
+    EXPECT_EQ(handledCount, kBurst);
+    EXPECT_EQ(server.LiveConnections(), 0);
+}
+
+TEST_F(InstanceSocketTest, ARequestCutOffOrLateGetsAnErrorReply) {
+    server.SetRequestTimeout(300);
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool endSending;
+        const char* errorPart;
+    } cases[] = {
+        {"ends without a line feed", R"({"command":"toggle"})", true, "line feed"},
+        {"ends with nothing sent", "", true, "line feed"},
+        {"stops sending midway", R"({"command":"tog)", false, "within 0.3 seconds"},
+        {"sends nothing", "", false, "within 0.3 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ConnectRaw();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, c.bytes.constData(), c.bytes.size(), MSG_NOSIGNAL), c.bytes.size());
+        if (c.endSending) {
+            ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+        }
+        const QByteArray line = AwaitReplies({fd}).front();
+        const std::optional<InstanceReply> reply = kv::DecodeReply(line.trimmed());
+        ASSERT_TRUE(reply) << line.toStdString();
+        EXPECT_FALSE(reply->ok);
+        EXPECT_TRUE(reply->error.contains(c.errorPart)) << reply->error.toStdString();
+    }
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(server.LiveConnections(), 0);
+}
+
+TEST_F(InstanceSocketTest, AFloodOfIdleConnectionsIsBoundedAnsweredAndFreed) {
+    // Long enough for the whole flood to be taken before the first connection times out.
+    server.SetRequestTimeout(2000);
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    constexpr int kFlood = kv::InstanceServer::kMaxConnections + 72;
+    std::vector<int> fds;
+    for (int i = 0; i < kFlood; ++i) {
+        const int fd = ConnectRaw();
+        ASSERT_GE(fd, 0) << "connection " << i << " refused: " << std::strerror(errno);
+        fds.push_back(fd);
+    }
+    int peakLive = 0;
+    const std::vector<QByteArray> lines = AwaitReplies(fds, &peakLive);
+    int late = 0;
+    int busy = 0;
+    for (int i = 0; i < kFlood; ++i) {
+        const std::optional<InstanceReply> reply = kv::DecodeReply(lines[i].trimmed());
+        ASSERT_TRUE(reply) << "connection " << i << ": " << lines[i].toStdString();
+        EXPECT_FALSE(reply->ok);
+        late += reply->error.contains("within") ? 1 : 0;
+        busy += reply->error.contains("busy") ? 1 : 0;
+    }
+    EXPECT_EQ(late, kv::InstanceServer::kMaxConnections);
+    EXPECT_EQ(busy, kFlood - kv::InstanceServer::kMaxConnections);
+    EXPECT_LE(peakLive, kv::InstanceServer::kMaxConnections);
+    EXPECT_EQ(server.LiveConnections(), 0);
+    // Once the flood is over, the server serves as before.
     EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
 }
 

@@ -6,10 +6,12 @@
 #include "settings/settings_store.h"
 #include "store/engine_store.h"
 #include "support/temp_home.h"
+#include "support/window_texts.h"
 #include "ui/dialogs/fill_key_list.h"
 #include "ui/dialogs/frm_hot_key.h"
 #include "ui/dialogs/frm_settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -489,6 +491,28 @@ TEST_F(CommandLineHotKeyDialogTest, TellsHowToBindTheCommandOnThisDesktopForTheC
         EXPECT_TRUE(info->text().contains(QString::fromUtf8(c.chosen)))
             << info->text().toStdString();
     }
+}
+
+// The guidance is longer than the design's notice, and longer again for other keys.
+TEST_F(CommandLineHotKeyDialogTest, TheGuidanceShowsWholeOnEveryDesktopAndAtALargerFont) {
+    const QFont desktopFont = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = desktopFont;
+        font.setPointSizeF(desktopFont.pointSizeF() * scale);
+        QApplication::setFont(font);
+        for (const char* desktop : {"sway", "Hyprland", "GNOME", "LXQt"}) {
+            SCOPED_TRACE(testing::Message() << desktop << " at " << scale);
+            qputenv("XDG_CURRENT_DESKTOP", desktop);
+            auto dialog = NewHotKeyDialog(false);
+            dialog->show();
+            QStringList problems = kvtest::TextProblems(dialog.get());
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+            Choose(*dialog, 15, 123);
+            problems = kvtest::TextProblems(dialog.get());
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        }
+    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST_F(CommandLineHotKeyDialogTest, OkSavesTheCombinationWithoutRegisteringOrComplaining) {

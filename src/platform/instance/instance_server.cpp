@@ -2,15 +2,16 @@
 
 #include "platform/platform_log.h"
 
+#include "platform/instance/instance_connection.h"
+
 #include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <functional>
+#include <utility>
 
 namespace kv {
 
@@ -27,13 +28,29 @@ long long PeerUserId(qintptr socketDescriptor) {
     return credentials.uid;
 }
 
+// Hands each accepted descriptor to the server as it is, instead of wrapping it in a
+// QLocalSocket of the server's pending queue.
+class InstanceListener : public QLocalServer {
+public:
+    InstanceListener(std::function<void(int)> accept, QObject* parent)
+        : QLocalServer(parent), accept_(std::move(accept)) {}
+
+protected:
+    void incomingConnection(quintptr socketDescriptor) override {
+        accept_(static_cast<int>(socketDescriptor));
+    }
+
+private:
+    std::function<void(int)> accept_;
+};
+
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
     : QObject(parent),
       handler_(std::move(handler)),
-      server_(new QLocalServer(this)),
+      server_(new InstanceListener([this](int descriptor) { Accept(descriptor); }, this)),
       admittedUser_(static_cast<long long>(::geteuid())) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::Accept);
+    server_->setListenBacklogSize(kListenBacklog);
 }
 
 InstanceServer::~InstanceServer() {
@@ -54,65 +71,24 @@ QString InstanceServer::ErrorString() const {
     return server_->errorString();
 }
 
-void InstanceServer::Accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        const long long peer = PeerUserId(socket->socketDescriptor());
-        if (peer != admittedUser_) {
-            qCWarning(lcPlatform) << "Refusing a command connection from user" << peer;
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        Serve(socket);
+void InstanceServer::Accept(int descriptor) {
+    const long long peer = PeerUserId(descriptor);
+    if (peer != admittedUser_) {
+        qCWarning(lcPlatform) << "Refusing a command connection from user" << peer;
+        ::close(descriptor);
+        return;
     }
-}
-
-void InstanceServer::Serve(QLocalSocket* socket) {
-    auto reader = std::make_shared<InstanceLineReader>();
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, [socket] {
-        qCWarning(lcPlatform) << "A command connection sent no complete request in time";
-        socket->abort();
-    });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto read = [this, socket, reader, timeout] {
-        if (reader->Current() != InstanceLineReader::State::Incomplete) return;
-        while (socket->bytesAvailable() > 0 &&
-               reader->Add(socket->read(kMaxInstanceLineBytes + 1)) ==
-                   InstanceLineReader::State::Incomplete) {
-        }
-        switch (reader->Current()) {
-            case InstanceLineReader::State::Incomplete:
-                return;
-            case InstanceLineReader::State::TooLong:
-                timeout->stop();
-                qCWarning(lcPlatform)
-                    << "Refusing a command longer than" << kMaxInstanceLineBytes << "bytes";
-                Answer(socket, {false, QStringLiteral("The command is too long.")});
-                return;
-            case InstanceLineReader::State::Complete:
-                break;
-        }
-        timeout->stop();
-        QString problem;
-        const std::optional<InstanceRequest> request = DecodeRequest(reader->Line(), &problem);
-        if (!request) {
-            qCWarning(lcPlatform) << "Refusing a command that is not valid:" << problem;
-            Answer(socket, {false, QStringLiteral("The command is not valid: ") + problem + '.'});
-            return;
-        }
-        Answer(socket, handler_(*request));
-    };
-    connect(socket, &QLocalSocket::readyRead, this, read);
-    timeout->start(kRequestTimeoutMs);
-    if (socket->bytesAvailable() > 0) read();
-}
-
-void InstanceServer::Answer(QLocalSocket* socket, const InstanceReply& reply) {
-    socket->write(EncodeReply(reply));
-    // Closes once the reply is written; the peer's end of the connection deletes the socket.
-    socket->disconnectFromServer();
+    auto* connection = new InstanceConnection(descriptor, timeoutMs_, this);
+    ++live_;
+    connect(connection, &InstanceConnection::Finished, this, [this] { --live_; });
+    if (live_ > kMaxConnections) {
+        qCWarning(lcPlatform) << "Turning a command connection away:" << kMaxConnections
+                              << "are being served";
+        connection->AnswerAtOnce(
+            {false, QStringLiteral("Korvalen is busy with other commands; try again.")});
+        return;
+    }
+    connection->Serve(handler_);
 }
 
 }  // namespace kv

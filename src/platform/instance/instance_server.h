@@ -7,22 +7,29 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace kv {
+
+class InstanceListener;
 
 // The running instance's door for later starts of the program: a local socket that takes one
 // request per connection, hands it to the handler and writes the handler's reply back. Only
 // processes of this user get in: the socket lies in the user's private folder and every
-// connection's peer is checked by its user ID as well.
+// connection's peer is checked by its user ID as well. Every request gets a reply line, an
+// error when it is broken, too long, cut off or late. A flood costs a bounded amount: at most
+// kMaxConnections are served at once, each for at most its time-out; a connection beyond
+// that is told at once that the instance is busy.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<InstanceReply(const InstanceRequest&)>;
 
-    // How long a connection may take to send its request.
+    // How long a connection may take to send its request, and then to take its reply.
     static constexpr int kRequestTimeoutMs = 5000;
+    // Connections served at once; each holds a descriptor and up to kMaxInstanceLineBytes.
+    static constexpr int kMaxConnections = 128;
+    // Connections the system holds for the server before it takes them: a burst of starts
+    // (a held-down key bound to "korvalen --toggle") must not find the queue full.
+    static constexpr int kListenBacklog = 1024;
 
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
     ~InstanceServer() override;
@@ -35,15 +42,19 @@ public:
     // The user whose processes get in: the user this process runs as unless set otherwise.
     // Tests set another one to see a connection of a stranger refused without being root.
     void AdmitOnlyUser(long long userId) { admittedUser_ = userId; }
+    // Tests shorten the time-out to see late connections answered and freed.
+    void SetRequestTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
+    // The connections being served now.
+    int LiveConnections() const { return live_; }
 
 private:
-    void Accept();
-    void Serve(QLocalSocket* socket);
-    void Answer(QLocalSocket* socket, const InstanceReply& reply);
+    void Accept(int descriptor);
 
     Handler handler_;
-    QLocalServer* server_;
+    InstanceListener* server_;
     long long admittedUser_;
+    int timeoutMs_ = kRequestTimeoutMs;
+    int live_ = 0;
 };
 
 // The user ID of the process at the other end of a connected local socket; -1 when it cannot

@@ -11,6 +11,7 @@
 #include "ui/dialogs/hotkey_frame.h"
 #include "ui/dialogs/twips_layout.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/text_room.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -83,6 +84,7 @@ frmHotKey::frmHotKey(SettingsRecord& record, SettingsStore& settingsStore, HotKe
     EnableRule();
     if (commandLine) ShowGuidance();
 
+    FitTexts(this);
     CenterOnScreen(this);
 }
 
@@ -126,6 +128,8 @@ void frmHotKey::ShowGuidance() {
         cmdGnomeShortcut_->setEnabled(hotkeyFrame_->HotkeyChecked() &&
                                       hotkeyFrame_->VirtualKey() > 0);
     }
+    // Another key makes another command line: the dialog grows where it needs more room.
+    FitTexts(this);
 }
 
 void frmHotKey::AddGnomeShortcut() {

@@ -3,6 +3,7 @@
 #include "ui/dialogs/fixed_dialog.h"
 #include "ui/dialogs/twips_layout.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/text_room.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -110,6 +111,7 @@ frmReportSite::frmReportSite(ReportAction report, QWidget* parent)
     setTabOrder(cmdReport, cmdCancel);
     txtEmail_->installEventFilter(this);
     txtText_->installEventFilter(this);
+    FitTexts(this);
     // Centred once: where the user moves it, it shows again.
     CenterOnScreen(this);
 }

@@ -8,6 +8,7 @@
 #include "ui/dialogs/hotkey_frame.h"
 #include "ui/dialogs/twips_layout.h"
 #include "ui/widgets/app_images.h"
+#include "ui/widgets/text_room.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -90,6 +91,7 @@ frmSettings::frmSettings(SettingsRecord& record, SettingsStore& settingsStore, H
     LoadValues();
     hotkeyFrame_->ApplyEnableRule();
 
+    FitTexts(this);
     CenterOnScreen(this);
 }
 
@@ -112,14 +114,19 @@ void frmSettings::ShowCompositorRule(const QString& compositor, const QString& r
         caption->setText(QStringLiteral("%1 places the search strip, not Korvalen. For the "
                                         "chosen position add this to its config:")
                              .arg(compositor));
-        caption->setGeometry(twips.Rect(120, 2535, 5415, 435));
+        // Under the dialog as it was fitted to its texts, across its whole width.
+        const int top = height();
+        const int margin = twips.Pixels(120);
+        caption->setGeometry(margin, top, width() - 2 * margin, twips.Pixels(435));
         txtCompositorRule_ = new QPlainTextEdit(this);
         txtCompositorRule_->setObjectName(QStringLiteral("txtCompositorRule"));
         txtCompositorRule_->setReadOnly(true);
-        txtCompositorRule_->setGeometry(twips.Rect(120, 2990, 5415, 735));
-        setFixedSize(twips.Size(5655, 3845));
+        txtCompositorRule_->setGeometry(margin, top + twips.Pixels(455), width() - 2 * margin,
+                                        twips.Pixels(735));
+        setFixedSize(width(), top + twips.Pixels(3845 - 2535));
         caption->show();
         txtCompositorRule_->show();
+        FitTexts(this);
     }
     txtCompositorRule_->setPlainText(rule);
 }

@@ -302,19 +302,41 @@ void frmEngines::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-void frmEngines::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
+// Esc hides the window when it comes up, but only after it went down in this window too: an
+// Esc that answered a message box over the window comes up here once the box is gone, and
+// must not hide the window as well.
+bool frmEngines::TakeEscape(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Escape) return false;
+    if (event.isAutoRepeat()) return true;
+    if (event.type() == QEvent::KeyPress) {
+        escapeDown_ = true;
+        return true;
     }
-    QWidget::keyReleaseEvent(event);
+    const bool pressedHere = escapeDown_;
+    escapeDown_ = false;
+    if (pressedHere) close();
+    return true;
+}
+
+void frmEngines::keyPressEvent(QKeyEvent* event) {
+    if (!TakeEscape(*event)) QWidget::keyPressEvent(event);
+}
+
+void frmEngines::keyReleaseEvent(QKeyEvent* event) {
+    if (!TakeEscape(*event)) QWidget::keyReleaseEvent(event);
+}
+
+void frmEngines::changeEvent(QEvent* event) {
+    // A key that went down here and comes up in another window is that window's.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) escapeDown_ = false;
+    QWidget::changeEvent(event);
 }
 
 bool frmEngines::eventFilter(QObject* watched, QEvent* event) {
     // Esc closes the window whichever control has the focus.
-    if (watched == list_ && event->type() == QEvent::KeyRelease &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close();
+    if (watched == list_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        TakeEscape(*static_cast<QKeyEvent*>(event))) {
         return true;
     }
     return QWidget::eventFilter(watched, event);

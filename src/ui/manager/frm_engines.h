@@ -81,7 +81,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +96,8 @@ private:
     void ApplySavedSize();
     void Move(EngineCatalogue::Direction direction);
     int SelectedId() const;
+    // Notes Esc's press and hides the window on its release; false for other keys.
+    bool TakeEscape(const QKeyEvent& event);
 
     EngineStore& store_;
     EngineLists& lists_;
@@ -122,6 +126,8 @@ private:
     // The size as loaded or as last saved.
     QSize savedSize_;
     bool placed_ = false;
+    // Esc went down in this window and has not come up yet.
+    bool escapeDown_ = false;
 };
 
 }  // namespace kv

@@ -419,7 +419,7 @@ TEST_F(ManagerTest, EscAndCloseHideUntilTheProgramExits) {
     Open();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::keyRelease(window->lvwList(), Qt::Key_Escape);
+    QTest::keyClick(window->lvwList(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 
     window->show();
