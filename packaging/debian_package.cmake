@@ -16,10 +16,12 @@ set(CPACK_PACKAGE_VERSION ${KV_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR Ostrevane)
 set(CPACK_PACKAGE_CONTACT "Ostrevane <support@ostrevane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search the web from a strip that a key opens")
+# The long description, one paragraph in lines that fit a terminal.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Korvalen lives in the notification area. Ctrl+Alt+A, or the tray menu, brings up a slim "
-    "search strip: type, press Enter, and the results open in the default web browser. "
-    "Searches are added in a capture browser by searching a site once.")
+    "Korvalen lives in the notification area. Ctrl+Alt+A, or the tray menu,\n"
+    "brings up a slim search strip: type, press Enter, and the results open in\n"
+    "the default web browser. Searches are added in a capture browser by\n"
+    "searching a site once.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

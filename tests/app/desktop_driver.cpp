@@ -258,6 +258,8 @@ void DesktopTest::ChooseFromTrayMenu(const QStringList& keys) {
 }
 
 void DesktopTest::Terminate() {
+    // kill() with no process ID would signal this whole process group, test runner included.
+    ASSERT_GT(korvalen.processId(), 0) << "the program is not running";
     ::kill(static_cast<pid_t>(korvalen.processId()), SIGTERM);
     ASSERT_TRUE(korvalen.waitForFinished(20000));
     EXPECT_EQ(korvalen.exitStatus(), QProcess::NormalExit);

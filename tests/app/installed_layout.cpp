@@ -29,14 +29,19 @@ QByteArray ReadAll(const QString& path) {
 
 // A PNG that is the program's picture: its size, and drawn (not an empty canvas).
 QString IconProblem(const QString& path, int size) {
-    const QImage image(path);
+    QImage image(path);
     if (image.isNull()) return QStringLiteral("not a readable picture");
     if (image.size() != QSize(size, size)) {
         return QStringLiteral("%1x%2 pixels").arg(image.width()).arg(image.height());
     }
     if (!image.hasAlphaChannel()) return QStringLiteral("no transparent background");
-    const QImage expected = kv::AppImage(kv::kImgProgram).pixmap(size, size).toImage();
-    // The tray's drawing at the same size, within antialiasing's rounding.
+    // The tray's drawing at the same size, within rounding: compared premultiplied, as both
+    // were drawn, since a nearly transparent pixel's colour is all rounding once unpremultiplied.
+    const QImage expected = kv::AppImage(kv::kImgProgram)
+                                .pixmap(size, size)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int differing = 0;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {

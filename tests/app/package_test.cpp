@@ -16,7 +16,8 @@ namespace kvtest {
 namespace {
 
 struct Package {
-    QTemporaryDir folder;
+    // In the build folder: each test's own temporary folder goes away when the test ends.
+    QTemporaryDir folder{qEnvironmentVariable("KV_BINARY_DIR") + "/package_test-XXXXXX"};
     QString file;  // the .deb
     QString root;  // what `dpkg -x` unpacked it into
     QString problem;
@@ -26,6 +27,10 @@ struct Package {
 Package& Packed() {
     static const std::unique_ptr<Package> package = [] {
         auto made = std::make_unique<Package>();
+        if (!made->folder.isValid()) {
+            made->problem = QStringLiteral("no folder to pack into: ") + made->folder.errorString();
+            return made;
+        }
         const QString binaryDir = qEnvironmentVariable("KV_BINARY_DIR");
         const ToolRun cpack = RunTool(
             qEnvironmentVariable("KV_CPACK", QStringLiteral("cpack")),
@@ -114,7 +119,7 @@ TEST_F(PackageTest, ItsDesktopFilesPassTheirValidators) {
     const ToolRun manual =
         RunTool(QStringLiteral("man"),
                 {"--warnings", "-l", Installed(QStringLiteral("share/man/man1/korvalen.1"))},
-                120000, {"LC_ALL=C", "MANWIDTH=80", "MAN_KEEP_FORMATTING=0"});
+                120000, {"LC_ALL=C", "MANWIDTH=80"});
     EXPECT_TRUE(manual.finished);
     EXPECT_EQ(manual.exitCode, 0);
     EXPECT_EQ(manual.errors, "");
@@ -136,7 +141,7 @@ TEST_F(PackageTest, ItsDesktopFilesPassTheirValidators) {
 TEST_F(PackageTest, TheInstalledProgramStartsInTheTray) {
     korvalenProgram = Installed(QStringLiteral("bin/korvalen"));
     SkipFirstStart();
-    StartAndWaitForTray();
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTray());
     Terminate();
     ExpectStoreClosed();
 }
