@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-webengine-dev qt6-webchannel-dev
     libsqlite3-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev liblz4-dev
-    xdg-utils
+    xdg-utils dpkg-dev
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
@@ -17,6 +17,7 @@ TEST_PACKAGES=(
     dbus python3-dbus python3-gi libglib2.0-bin gsettings-desktop-schemas
     gnome-settings-daemon-common
     sway wtype grim qt6-wayland
+    appstream desktop-file-utils man-db
 )
 
 wanted=("${BUILD_PACKAGES[@]}")

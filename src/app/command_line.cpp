@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/maker_addresses.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@ const QString kEngine = QStringLiteral("engine");
 const QString kManage = QStringLiteral("manage");
 const QString kSettings = QStringLiteral("settings");
 const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
 
 void DescribeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -32,6 +35,7 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOption({kManage, QStringLiteral("Open the search manager.")});
     parser.addOption({kSettings, QStringLiteral("Open the settings.")});
     parser.addOption({{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and end.")});
+    parser.addOption({kVersion, QStringLiteral("Show the program's name and version and end.")});
 }
 
 CommandLine Invalid(const QString& error) {
@@ -49,12 +53,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                       "after --search, in quotes.")
                            .arg(parser.positionalArguments().constFirst()));
     }
-    for (const QString& name : {kToggle, kSearch, kEngine, kManage, kSettings, kHelp}) {
+    for (const QString& name : {kToggle, kSearch, kEngine, kManage, kSettings, kHelp, kVersion}) {
         if (parser.optionNames().count(name) > 1) {
             return Invalid(QStringLiteral("--%1 is given more than once.").arg(name));
         }
     }
     if (parser.isSet(kHelp)) return {CommandLine::Action::Help, {}, {}};
+    if (parser.isSet(kVersion)) return {CommandLine::Action::Version, {}, {}};
     QStringList commands;
     for (const QString& name : {kToggle, kSearch, kManage, kSettings}) {
         if (parser.isSet(name)) commands.append(QStringLiteral("--") + name);
@@ -94,6 +99,10 @@ QString CommandLineHelp() {
     // The program's name as a person types it, whatever path started this process.
     return parser.helpText().replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
                                      QStringLiteral("Usage: korvalen"));
+}
+
+QString CommandLineVersion() {
+    return QStringLiteral("korvalen ") + QString::fromLatin1(kProductVersion) + QLatin1Char('\n');
 }
 
 }  // namespace kv

@@ -14,7 +14,8 @@ struct CommandLine {
     enum class Action {
         Run,      // no arguments: run the program (or leave the running one be)
         Command,  // hand `request` to the running instance, starting it first if need be
-        Help,     // print HelpText() and end
+        Help,     // print CommandLineHelp() and end
+        Version,  // print CommandLineVersion() and end
         Invalid,  // print `error` and end with a failure
     };
     Action action = Action::Run;
@@ -26,5 +27,7 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments);
 // The options with their descriptions, as --help prints them.
 QString CommandLineHelp();
+// The program's name and version, as --version prints them: "korvalen 1.00" and a line feed.
+QString CommandLineVersion();
 
 }  // namespace kv

@@ -83,6 +83,9 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
         case CommandLine::Action::Help:
             std::fputs(qPrintable(CommandLineHelp()), stdout);
             return 0;
+        case CommandLine::Action::Version:
+            std::fputs(qPrintable(CommandLineVersion()), stdout);
+            return 0;
         case CommandLine::Action::Invalid:
             std::fprintf(stderr, "korvalen: %s\nTry korvalen --help.\n",
                          qPrintable(commandLine.error));

@@ -1,6 +1,7 @@
 // The command line: what each set of arguments asks for, and the engine a name picks.
 #include "app/command_line.h"
 #include "app/instance_commands.h"
+#include "platform/maker_addresses.h"
 #include "store/engine_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--manage"}, Action::Command, Command::Manage},
         ParseCase{{"--settings"}, Action::Command, Command::Settings},
         ParseCase{{"--help"}, Action::Help}, ParseCase{{"-h"}, Action::Help},
-        ParseCase{{"--toggle", "--help"}, Action::Help},
+        ParseCase{{"--toggle", "--help"}, Action::Help}, ParseCase{{"--version"}, Action::Version},
+        ParseCase{{"-version"}, Action::Version},
+        ParseCase{{"--search", "a", "--version"}, Action::Version},
+        ParseCase{{"--version", "--help"}, Action::Help},
+        ParseCase{{"--version", "--version"}, Action::Invalid, {}, {}, {}, "more than once"},
         ParseCase{{"--tggle"}, Action::Invalid, {}, {}, {}, "tggle"},
         ParseCase{{"--search"}, Action::Invalid, {}, {}, {}, "search"},
         ParseCase{{"--search", "  "}, Action::Invalid, {}, {}, {}, "words"},
@@ -76,9 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineHelpTest, ListsEveryOptionUnderTheProgramsName) {
     const QString help = kv::CommandLineHelp();
     EXPECT_TRUE(help.startsWith("Usage: korvalen [options]")) << help.toStdString();
-    for (const char* option :
-         {"--toggle", "--search <words>", "--engine <name>", "--manage", "--settings", "--help"})
+    for (const char* option : {"--toggle", "--search <words>", "--engine <name>", "--manage",
+                               "--settings", "--help", "--version"})
         EXPECT_TRUE(help.contains(option)) << option;
+}
+
+TEST(CommandLineVersionTest, NamesTheProgramAndTheVersionTheAboutBoxShows) {
+    EXPECT_EQ(kv::CommandLineVersion(), QStringLiteral("korvalen %1\n").arg(kv::kProductVersion));
 }
 
 TEST(InstanceProtocolTest, CommandsWithoutArgumentsCrossTheWireAsThemselves) {

@@ -209,7 +209,7 @@ void DesktopTest::SkipFirstStart() {
 
 void DesktopTest::Start(QProcess& process) {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(qEnvironmentVariable("KV_KORVALEN"), {});
+    process.start(korvalenProgram, {});
     ASSERT_TRUE(process.waitForStarted(10000));
 }
 

@@ -74,6 +74,8 @@ protected:
     QString SettingsText();
 
     std::unique_ptr<FakeBrowser> browser;
+    // The program Start runs: this build's, unless a test installed one elsewhere.
+    QString korvalenProgram = qEnvironmentVariable("KV_KORVALEN");
     QProcess korvalen;
     QProcess second;
 };

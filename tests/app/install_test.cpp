@@ -1,4 +1,5 @@
 // `cmake --install` of this build folder, staged under DESTDIR as a package build does it.
+#include "installed_layout.h"
 #include "platform/desktop_entry.h"
 #include "support/qt_printers.h"
 #include "ui/widgets/app_image_art.h"
@@ -75,6 +76,12 @@ TEST_F(InstallTest, TheDesktopEntryStartsTheInstalledProgramWithTheInstalledIcon
     EXPECT_EQ(svg, AppImageSvg(kImgProgram));
     QSvgRenderer renderer(svg);
     EXPECT_TRUE(renderer.isValid());
+}
+
+TEST_F(InstallTest, PutsEveryFileOfTheInstallationInPlace) {
+    const QStringList problems =
+        kvtest::InstallationProblems(destDir_.path() + QLatin1String(kPrefix));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
 }  // namespace
