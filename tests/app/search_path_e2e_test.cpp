@@ -62,7 +62,8 @@ TEST_F(SearchPathTest, TrayClickShowsTheWindowAndTheMenuPlacesItAndExits) {
         WaitUntil([this] { return SettingsText().contains("frmSearchPosition=4\r\n"); }, 5000));
 
     ChooseFromTrayMenu({"x"});  // Exit
-    ASSERT_TRUE(korvalen.waitForFinished(20000));
+    // The program may be gone before the menu's steps return: waitForFinished() is false then.
+    ASSERT_TRUE(WaitUntil([this] { return korvalen.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(korvalen.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(korvalen.exitCode(), 0);
     EXPECT_TRUE(Xdotool({"search", "--class", "korvalen"}).isEmpty());
