@@ -95,11 +95,11 @@ void InstanceServer::Serve(QLocalSocket* socket) {
                 break;
         }
         timeout->stop();
-        QString problem;
-        const std::optional<InstanceRequest> request = DecodeRequest(reader->Line(), &problem);
+        QString error;
+        const std::optional<InstanceRequest> request = DecodeRequest(reader->Line(), &error);
         if (!request) {
-            qCWarning(lcPlatform) << "Refusing a command that is not valid:" << problem;
-            Answer(socket, {false, QStringLiteral("The command is not valid: ") + problem + '.'});
+            qCWarning(lcPlatform) << "Refusing a command that is not valid:" << error;
+            Answer(socket, {false, QStringLiteral("The command is not valid: ") + error + '.'});
             return;
         }
         Answer(socket, handler_(*request));

@@ -4,12 +4,12 @@
 
 namespace kv {
 
-bool CheckDisplay(QString* problem) {
+bool CheckDisplay(QString* error) {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))) return true;
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) {
-        *problem = QStringLiteral(
+        *error = QStringLiteral(
             "no X display: DISPLAY is not set. Start Korvalen inside a "
             "desktop session.");
         return false;
@@ -18,8 +18,8 @@ bool CheckDisplay(QString* problem) {
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     if (!reachable) {
-        *problem = QStringLiteral("cannot open the X display \"%1\".")
-                       .arg(QString::fromLocal8Bit(display));
+        *error = QStringLiteral("cannot open the X display \"%1\".")
+                     .arg(QString::fromLocal8Bit(display));
     }
     return reachable;
 }

@@ -6,6 +6,6 @@ namespace kv {
 
 // Whether the program can reach its display. Qt ends the process with a terse fatal error when
 // it cannot connect; checking first lets the program explain what is missing.
-bool CheckDisplay(QString* problem);
+[[nodiscard]] bool CheckDisplay(QString* error);
 
 }  // namespace kv
