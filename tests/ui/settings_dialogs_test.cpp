@@ -179,8 +179,8 @@ TEST_F(SettingsDialogsTest, OkWritesTheChosenLogOnStartAndRemovesTheOldOne) {
     const kvtest::TempHome& home = kvtest::TempHome::Current();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearAutostart(AutostartRoot::CurrentUser);
-        ClearAutostart(AutostartRoot::AllUsers);
+        ASSERT_TRUE(ClearAutostart(AutostartRoot::CurrentUser));
+        ASSERT_TRUE(ClearAutostart(AutostartRoot::AllUsers));
         if (c.currentBefore) {
             ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
         }
