@@ -20,6 +20,9 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -59,7 +62,7 @@ struct Windows {
             orders.insert(std::uniform_int_distribution<int>(1, kHighestOrder)(random));
         std::vector<int> shuffled(orders.begin(), orders.end());
         std::shuffle(shuffled.begin(), shuffled.end(), random);
-        store.CreateStore(path, [&] {
+        const bool made = store.CreateStore(path, [&] {
             const auto defaults = kv::DefaultEngines();
             for (int i = 0; i < kEngines; ++i) {
                 kv::DefaultEngine engine = defaults[i % defaults.size()];
@@ -68,7 +71,11 @@ struct Windows {
             }
             return true;
         });
-        store.OpenStore(path);
+        // Measuring a store that is not there would give figures of nothing.
+        if (!made || !store.OpenStore(path)) {
+            std::fprintf(stderr, "catalogue_bench: the store was not made\n");
+            std::exit(1);
+        }
         lists.LoadEngineIcons();
         kv::frmSearch::Services services{store, lists, dispatcher, record, settings,
                                          {},    {},    {},         {},     {}};
@@ -135,7 +142,7 @@ void FillAndDrawManager(benchmark::State& state) {
         fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
         if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
         state.ResumeTiming();
-        windows.lists.ReloadEngines();
+        if (!windows.lists.ReloadEngines()) state.SkipWithError("the lists were not read");
         benchmark::DoNotOptimize(windows.manager->grab());
     }
 }
@@ -174,7 +181,7 @@ void FillAndOpenSearchList(benchmark::State& state) {
         fields.name = renamed ? name + QStringLiteral(" (renamed)") : name;
         if (!catalogue.Update(id, fields)) state.SkipWithError("the rename failed");
         state.ResumeTiming();
-        windows.lists.ReloadEngines();
+        if (!windows.lists.ReloadEngines()) state.SkipWithError("the lists were not read");
         list->showPopup();
         QCoreApplication::processEvents();
     }

@@ -138,7 +138,7 @@ private:
 std::size_t Consume(const kv::ImportSource& source) {
     std::size_t stored = 0;
     for (const kv::ForeignEngine& engine : source.engines)
-        if (kv::ForeignEngineProblem(engine).isEmpty())
+        if (kv::ForeignEngineError(engine).isEmpty())
             stored += static_cast<std::size_t>(kv::ToEngineFields(engine, {}).data1.size());
     return stored;
 }
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
                 kv::ReadFirefoxKeywords(path, &source);
         }
         sink += Consume(source);
-        failed += source.problem.isEmpty() ? 0 : 1;
+        failed += source.error.isEmpty() ? 0 : 1;
         engines += static_cast<long long>(source.engines.size());
         ++runs;
     }

@@ -146,21 +146,21 @@ int main(int argc, char** argv) {
     while (clock.elapsed() < seconds * 1000) {
         const QByteArray input = mutator.Next();
         ++runs;
-        const kv::OpenSearchDescription read = kv::ReadOpenSearchDescription(input);
-        if (!read.problem.isEmpty()) continue;
+        const std::optional<kv::ForeignEngine> read = kv::ReadOpenSearchDescription(input, nullptr);
+        if (!read) continue;
         ++accepted;
-        if (!kv::ForeignEngineProblem(read.engine).isEmpty())
-            Broken(input, "an accepted engine fails ForeignEngineProblem");
-        const kv::EngineFields fields = kv::ToEngineFields(read.engine, {});
-        QString problem;
-        const auto back = kv::FromEngineFields(fields, &problem);
+        if (!kv::ForeignEngineError(*read).isEmpty())
+            Broken(input, "an accepted engine fails ForeignEngineError");
+        const kv::EngineFields fields = kv::ToEngineFields(*read, {});
+        const auto back = kv::FromEngineFields(fields, nullptr);
         if (!back) continue;
         ++givenBack;
-        const kv::OpenSearchDescription again =
-            kv::ReadOpenSearchDescription(kv::WriteOpenSearchDescription(*back));
-        const kv::EngineFields fieldsAgain = kv::ToEngineFields(again.engine, {});
-        if (!again.problem.isEmpty() || fieldsAgain.data1 != fields.data1 ||
-            fieldsAgain.data2 != fields.data2 || fieldsAgain.postMethod != fields.postMethod) {
+        const std::optional<kv::ForeignEngine> again =
+            kv::ReadOpenSearchDescription(kv::WriteOpenSearchDescription(*back), nullptr);
+        const kv::EngineFields fieldsAgain =
+            again ? kv::ToEngineFields(*again, {}) : kv::EngineFields{};
+        if (!again || fieldsAgain.data1 != fields.data1 || fieldsAgain.data2 != fields.data2 ||
+            fieldsAgain.postMethod != fields.postMethod) {
             if (roundTripDiffers++ == 0) {
                 QFile file(QStringLiteral("opensearch-fuzz-round-trip.xml"));
                 if (file.open(QIODevice::WriteOnly)) file.write(input);

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -21,16 +24,21 @@ struct StoreFixture {
     kv::SettingsRecord record;
     kv::SettingsStore settings{store, record, dir.filePath("Korvalen.conf")};
 
+    // Measuring a store that is not there would give figures of nothing.
+    [[noreturn]] static void Fail(const char* what) {
+        std::fprintf(stderr, "store_bench: %s\n", what);
+        std::exit(1);
+    }
+
     StoreFixture() {
         settings.Attach();
         const QString path = dir.filePath("Data.kvd");
-        store.CreateStore(path);
-        store.OpenStore(path);
+        if (!store.CreateStore(path) || !store.OpenStore(path)) Fail("the store was not made");
         const auto defaults = kv::DefaultEngines();
         for (int i = 0; i < kEngines; ++i) {
             kv::DefaultEngine engine = defaults[i % defaults.size()];
             engine.order = 2 * i + 1;
-            kv::AddDefaultEngine(store, engine);
+            if (!kv::AddDefaultEngine(store, engine)) Fail("an engine was not added");
         }
     }
 };

@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     kv::FailWritesPastFileSizeLimit();
     if (const std::optional<int> exitCode = kv::HandleCommandLine(argc, argv)) return *exitCode;
     kv::PrepareStripPlacement();
-    QString problem;
-    if (!kv::CheckDisplay(&problem)) {
-        std::fprintf(stderr, "korvalen: %s\n", qPrintable(problem));
+    QString error;
+    if (!kv::CheckDisplay(&error)) {
+        std::fprintf(stderr, "korvalen: %s\n", qPrintable(error));
         return 2;
     }
     QApplication qtApp(argc, argv);
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
 
     // The desktop's services outlive the program's windows, which use them to the end.
     kv::DesktopServices desktop;
-    kv::Application app(desktop.Services());
+    kv::Application app(desktop.Platform());
     kv::TerminationSignals termination;
     QObject::connect(&termination, &kv::TerminationSignals::Received, &app,
                      &kv::Application::ExitProgram);

@@ -137,7 +137,8 @@ void AppWindows::LoadWindows(bool firstStart) {
         manager_->ShowNotice(WhereToFindText(settings));
     }
     if (firstStart) {
-        systray_->Tray().ShowBalloon(
+        // A greeting only: without the icon the notice above has told where to find Korvalen.
+        (void)systray_->Tray().ShowBalloon(
             QStringLiteral("Korvalen is now running in systray!\nRight-click here to open menu."),
             QStringLiteral("Korvalen"), SysTray::kBalloonInfo, 5000);
     }
@@ -248,13 +249,13 @@ void AppWindows::OpenSettings() {
     settings_->activateWindow();
 }
 
-void AppWindows::ReportCommandsUnreachable(const QString& problem) {
+void AppWindows::ReportCommandsUnreachable(const QString& error) {
     const QString command = QLatin1String(kToggleCommand);
     QString text = QStringLiteral(
                        "Korvalen cannot take commands from other programs: its command socket "
                        "could not be opened (%1).\n\n\"%2\" and \"korvalen --search\" will "
                        "not reach it.")
-                       .arg(problem, command);
+                       .arg(error, command);
     if (systray_ && systray_->Hotkey().LeftToTheDesktop()) {
         text += QStringLiteral(
                     " The key you bound to \"%1\" in the desktop's settings will not "

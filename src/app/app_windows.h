@@ -49,7 +49,7 @@ public:
     void OpenSettings();
     // Tells the user that later starts of the program (korvalen --toggle, --search, and the
     // desktop key bound to them) cannot reach this instance, and why.
-    void ReportCommandsUnreachable(const QString& problem);
+    void ReportCommandsUnreachable(const QString& error);
 
     frmSystray* Systray() const { return systray_.get(); }
     // Null until the search window is made (see SearchWindow()).

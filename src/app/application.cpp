@@ -65,8 +65,10 @@ Application::StartResult Application::Main() {
     }
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!FileExists(storePath_)) CreateDefaultStore(store_, storePath_);
-    const bool opened = store_.OpenStore(storePath_);
+    // A store that could not be made has been reported; opening it would only report that
+    // again in other words.
+    const bool opened = (FileExists(storePath_) || CreateDefaultStore(store_, storePath_)) &&
+                        store_.OpenStore(storePath_);
     QGuiApplication::restoreOverrideCursor();
     if (!opened) {
         storeClosed_ = true;
@@ -77,18 +79,18 @@ Application::StartResult Application::Main() {
     if (windows_) {
         // Listening comes first: a start-up box waits for the user, and a command meanwhile
         // must get an answer rather than time out and start the program a second time.
-        QString problem;
-        const bool listening = ListenForCommands(&problem);
+        QString error;
+        const bool listening = ListenForCommands(&error);
         windows_->LoadWindows(firstStart_);
         windowsLoaded_ = true;
         // Without the socket, a desktop key bound to "korvalen --toggle" does nothing: the
         // start it makes finds this instance running and ends at once.
-        if (!listening && !Exiting()) windows_->ReportCommandsUnreachable(problem);
+        if (!listening && !Exiting()) windows_->ReportCommandsUnreachable(error);
     }
     return StartResult::Running;
 }
 
-bool Application::ListenForCommands(QString* problem) {
+bool Application::ListenForCommands(QString* error) {
     commands_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request) {
         if (!windows_ || Exiting())
             return InstanceReply{false, QStringLiteral("Korvalen is closing.")};
@@ -99,7 +101,7 @@ bool Application::ListenForCommands(QString* problem) {
     });
     const QString path = SingleInstance::DefaultSocketPath();
     if (commands_->Listen(path)) return true;
-    *problem = QStringLiteral("%1: %2").arg(path, commands_->ErrorString());
+    *error = QStringLiteral("%1: %2").arg(path, commands_->ErrorString());
     qCWarning(lcCommand) << "Later starts of the program cannot reach this one; telling the user";
     return false;
 }
@@ -141,7 +143,8 @@ void Application::Shutdown() {
         settingsStore_.SaveSettings();
         store_.CloseStore();
         storeClosed_ = true;
-        EngineStore::CompactStore(storePath_);
+        // A store left as it is keeps all it holds; CompactStore logs why it was not compacted.
+        (void)EngineStore::CompactStore(storePath_);
     }
     // Pages still waiting for their deletion hold the keywords in clear.
     RemoveSearchPages();

@@ -69,8 +69,8 @@ signals:
 
 private:
     // Takes commands from later starts of the program (korvalen --toggle, --search); false,
-    // with the reason in *problem, when the socket for them cannot be opened.
-    bool ListenForCommands(QString* problem);
+    // with the reason in *error, when the socket for them cannot be opened.
+    [[nodiscard]] bool ListenForCommands(QString* error);
 
     std::unique_ptr<SingleInstance> instance_;
     EngineStore store_;

@@ -143,7 +143,9 @@ bool CaptureHost::EnsureRunning() {
 
 void CaptureHost::Send(const Message& message) {
     if (greeted_ && channel_) {
-        channel_->Send(message);
+        // A failed send is logged by the channel. It fails only when the connection has ended,
+        // and the end of the capture process then tells the user what was lost.
+        (void)channel_->Send(message);
         return;
     }
     queued_.push_back(message);
@@ -178,7 +180,7 @@ void CaptureHost::Receive(const Message& message) {
         }
         greeted_ = true;
         if (helloTimer_) helloTimer_->stop();
-        for (const Message& queued : std::exchange(queued_, {})) channel_->Send(queued);
+        for (const Message& queued : std::exchange(queued_, {})) Send(queued);
         emit Connected();
         return;
     }
@@ -290,7 +292,8 @@ void CaptureHost::StopProcess() {
     QProcess* process = process_;
     process->disconnect(this);
     process_ = nullptr;
-    if (channel_ && greeted_) channel_->Send({.type = MessageType::Quit});
+    // The process is killed below when the word does not reach it.
+    if (channel_ && greeted_) (void)channel_->Send({.type = MessageType::Quit});
     if (!process->waitForFinished(kQuitWaitMs)) {
         process->kill();
         process->waitForFinished(kQuitWaitMs);

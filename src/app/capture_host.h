@@ -47,7 +47,7 @@ public:
     int EditedEngineId() const { return editedId_; }
     bool IsWindowOpen() const { return windowOpen_; }
     // Puts `text` into the capture window's status bar; false when no capture window is open.
-    bool ShowCaptureStatus(const QString& text);
+    [[nodiscard]] bool ShowCaptureStatus(const QString& text);
     // Called with a page's address when the user asks to report it as incompatible.
     void SetReportHook(std::function<void(const QString& address)> hook) {
         reportHook_ = std::move(hook);
@@ -66,7 +66,7 @@ signals:
     void Connected();
 
 private:
-    bool EnsureRunning();
+    [[nodiscard]] bool EnsureRunning();
     void Send(const capture::Message& message);
     void AcceptConnection();
     void Receive(const capture::Message& message);

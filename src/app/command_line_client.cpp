@@ -25,7 +25,7 @@ int Fail(std::FILE* errors, const QString& text) {
 
 int Report(const InstanceAnswer& answer, std::FILE* errors) {
     if (answer.status == InstanceAnswer::Status::NoAnswer) {
-        return Fail(errors, QStringLiteral("Korvalen is running but %1.").arg(answer.problem));
+        return Fail(errors, QStringLiteral("Korvalen is running but %1.").arg(answer.error));
     }
     if (!answer.reply.ok) return Fail(errors, answer.reply.error);
     return 0;

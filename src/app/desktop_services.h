@@ -24,7 +24,8 @@ public:
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
 
-    PlatformServices Services() { return {*hotkeys_, browser_, clipboard_, tray_}; }
+    // What the program reaches the desktop through; valid while this object lives.
+    PlatformServices Platform() { return {*hotkeys_, browser_, clipboard_, tray_}; }
 
 private:
     std::unique_ptr<GlobalHotkeys> hotkeys_;

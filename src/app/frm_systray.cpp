@@ -118,7 +118,8 @@ bool frmSystray::RegisterHotkey(bool enabled, int modifiers, int virtualKey) {
 void frmSystray::Unload() {
     tray_.HideBalloon();
     tray_.HideIcon();
-    hotkey_.DeleteHotkey(1);
+    // False only when no hotkey was held: then there is nothing to let go.
+    (void)hotkey_.DeleteHotkey(1);
 }
 
 void frmSystray::ShowAction() {

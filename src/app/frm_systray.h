@@ -41,7 +41,7 @@ public:
     ~frmSystray() override;
 
     // Registers hotkey 1 when enabled; false when the combination is taken.
-    bool RegisterHotkey(bool enabled, int modifiers, int virtualKey);
+    [[nodiscard]] bool RegisterHotkey(bool enabled, int modifiers, int virtualKey);
     bool ShowIcon() { return tray_.ShowIcon(); }
     // Removes the icon and releases the hotkey; part of the program's exit.
     void Unload();

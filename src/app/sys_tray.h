@@ -48,7 +48,8 @@ public:
     // Text is cut to 255 characters, title to 63; iconKind is one of BalloonIcon. With a
     // time-out above 0 the balloon goes after that many milliseconds, otherwise it stays
     // until HideBalloon or the user closes it. False when the icon is not shown.
-    bool ShowBalloon(const QString& text, const QString& title, int iconKind, int timeoutMs);
+    [[nodiscard]] bool ShowBalloon(const QString& text, const QString& title, int iconKind,
+                                   int timeoutMs);
     // False when no balloon is shown.
     bool HideBalloon();
     bool IsBalloonShown() const { return balloon_; }

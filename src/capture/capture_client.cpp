@@ -19,11 +19,16 @@ CaptureClient::CaptureClient(frmWebBrowser& window, QObject* parent)
     : QObject(parent), window_(window) {
     window_.SetStorer([this](const Message& save) { return channel_ && channel_->Send(save); });
     window_.SetReporter([this](const QString& address) {
-        if (channel_) channel_->Send({.type = MessageType::Report, .text = address});
+        if (channel_ && channel_->Send({.type = MessageType::Report, .text = address})) return;
+        qCWarning(lcCapture) << "the report of" << address << "did not reach Korvalen";
+        window_.ShowStatus(
+            QStringLiteral("The report could not be sent: Korvalen is not "
+                           "connected to this window any more."));
     });
     connect(&window_, &frmWebBrowser::Closed, this, [this] {
         closing_ = true;
-        if (channel_) channel_->Send({.type = MessageType::Closed});
+        // The channel logs a failed send; this program ends here all the same.
+        if (channel_) (void)channel_->Send({.type = MessageType::Closed});
         emit Finished(0);
     });
 }

@@ -25,7 +25,7 @@ public:
     explicit CaptureClient(frmWebBrowser& window, QObject* parent = nullptr);
 
     // Connects to the socket and token from the environment; false (logged) when it cannot.
-    bool Connect(const QString& socketPath, const QString& token);
+    [[nodiscard]] bool Connect(const QString& socketPath, const QString& token);
 
 signals:
     // The process should end, with this exit code.

@@ -14,7 +14,7 @@ BrowserDatabase::BrowserDatabase(const QString& path) {
     const QString copy = copyDir_.filePath(QStringLiteral("copy.sqlite"));
     if (!copyDir_.isValid() || !QFile::copy(path, copy)) {
         qCWarning(lcExchange) << "Cannot copy" << path << "to" << copy;
-        problem_ = QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName());
+        openError_ = QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName());
         return;
     }
     // A running Firefox keeps recent changes in the write-ahead log beside the file.
@@ -23,8 +23,8 @@ BrowserDatabase::BrowserDatabase(const QString& path) {
         sqlite3_open_v2(QFile::encodeName(copy).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         qCWarning(lcExchange) << "Cannot open the copy of" << path << ":" << sqlite3_errstr(rc);
-        problem_ = QStringLiteral("The file %1 is not a database Korvalen can read.")
-                       .arg(QFileInfo(path).fileName());
+        openError_ = QStringLiteral("The file %1 is not a database Korvalen can read.")
+                         .arg(QFileInfo(path).fileName());
     }
 }
 
@@ -32,23 +32,29 @@ BrowserDatabase::~BrowserDatabase() {
     sqlite3_close(db_);
 }
 
-QString BrowserDatabase::ReadRows(const QString& sql,
-                                  const std::function<void(const SqliteStatement&)>& take) {
-    if (!problem_.isEmpty()) return problem_;
+bool BrowserDatabase::ReadRows(const QString& sql,
+                               const std::function<void(const SqliteStatement&)>& take,
+                               QString* error) {
+    if (!openError_.isEmpty()) {
+        if (error) *error = openError_;
+        return false;
+    }
     SqliteStatement query(db_, sql);
     int rc = SQLITE_ERROR;
     if (query.IsValid()) {
         while ((rc = query.Step()) == SQLITE_ROW) take(query);
     }
-    if (rc == SQLITE_DONE) return {};
+    if (rc == SQLITE_DONE) return true;
     const int code = sqlite3_errcode(db_);
     qCWarning(lcExchange) << "Cannot read a browser's database:" << sqlite3_errmsg(db_);
+    if (!error) return false;
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-        return QStringLiteral("The file is not a database Korvalen can read.");
-    return QStringLiteral(
-               "The file does not hold the table of search engines Korvalen reads "
-               "(%1).")
-        .arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        *error = QStringLiteral("The file is not a database Korvalen can read.");
+    else
+        *error = QStringLiteral(
+                     "The file does not hold the table of search engines Korvalen reads (%1).")
+                     .arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+    return false;
 }
 
 }  // namespace kv

@@ -20,14 +20,17 @@ public:
     BrowserDatabase(const BrowserDatabase&) = delete;
     BrowserDatabase& operator=(const BrowserDatabase&) = delete;
 
-    // Runs `sql` and hands each row to `take`. Returns why the rows cannot be read, in words
-    // for the user; empty when all were read.
-    QString ReadRows(const QString& sql, const std::function<void(const SqliteStatement&)>& take);
+    // Runs `sql` and hands each row to `take`. False, with why the rows cannot be read in words
+    // for the user in *error, when not all were read.
+    [[nodiscard]] bool ReadRows(const QString& sql,
+                                const std::function<void(const SqliteStatement&)>& take,
+                                QString* error);
 
 private:
     QTemporaryDir copyDir_;
     sqlite3* db_ = nullptr;
-    QString problem_;
+    // Why the copy cannot be read; empty when it opened.
+    QString openError_;
 };
 
 }  // namespace kv

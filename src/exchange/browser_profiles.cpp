@@ -36,8 +36,8 @@ constexpr BrowserPlace kChromiumPlaces[] = {
 };
 
 bool Deliver(ImportSource source, const ImportSourceSink& found) {
-    if (!source.problem.isEmpty())
-        qCWarning(lcExchange) << "Cannot import from" << source.title << ":" << source.problem;
+    if (!source.error.isEmpty())
+        qCWarning(lcExchange) << "Cannot import from" << source.title << ":" << source.error;
     return found(std::move(source));
 }
 
@@ -70,9 +70,9 @@ bool ReadFirefoxProfiles(const BrowserPlace& place, const ImportSourceSink& foun
         if (settings.exists()) {
             ImportSource source{.title = title + QStringLiteral("search engines")};
             if (!settings.open(QIODevice::ReadOnly))
-                source.problem = QStringLiteral("The file search.json.mozlz4 cannot be read.");
+                source.error = QStringLiteral("The file search.json.mozlz4 cannot be read.");
             else if (settings.size() > kMozLz4MaxSize)
-                source.problem = QStringLiteral("The file search.json.mozlz4 is too large.");
+                source.error = QStringLiteral("The file search.json.mozlz4 is too large.");
             else
                 ReadFirefoxSearchSettings(settings.readAll(), &source);
             if (!Deliver(std::move(source), found)) return false;

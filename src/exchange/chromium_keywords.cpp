@@ -26,18 +26,22 @@ void ReadChromiumKeywords(const QString& webDataPath, ImportSource* source) {
     source->engines.clear();
     BrowserDatabase webData(webDataPath);
     std::vector<ForeignEngine> engines;
-    source->problem = webData.ReadRows(kKeywords, [&engines](const SqliteStatement& row) {
-        ForeignEngine engine;
-        engine.name = row.Column(0).toString();
-        engine.address = row.Column(1).toString();
-        // The encodings the site accepts, best first.
-        engine.charset = row.Column(2).toString().section(QLatin1Char(';'), 0, 0).trimmed();
-        engine.params = PostParams(row.Column(3).toString());
-        engine.post = !engine.params.isEmpty();
-        TakeIconAddress(row.Column(4).toString(), &engine);
-        engines.push_back(std::move(engine));
-    });
-    if (source->problem.isEmpty()) source->engines = std::move(engines);
+    source->error.clear();
+    const bool read = webData.ReadRows(
+        kKeywords,
+        [&engines](const SqliteStatement& row) {
+            ForeignEngine engine;
+            engine.name = row.Column(0).toString();
+            engine.address = row.Column(1).toString();
+            // The encodings the site accepts, best first.
+            engine.charset = row.Column(2).toString().section(QLatin1Char(';'), 0, 0).trimmed();
+            engine.params = PostParams(row.Column(3).toString());
+            engine.post = !engine.params.isEmpty();
+            TakeIconAddress(row.Column(4).toString(), &engine);
+            engines.push_back(std::move(engine));
+        },
+        &source->error);
+    if (read) source->engines = std::move(engines);
 }
 
 }  // namespace kv

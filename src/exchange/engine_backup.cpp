@@ -17,13 +17,10 @@ namespace {
 const QString kFormat = QStringLiteral("Korvalen engine backup");
 constexpr int kVersion = 1;
 
-QString Failed(const QString& problem) {
-    qCWarning(lcExchange) << "Engine backup:" << problem;
-    return problem;
-}
-
-EngineBackup Refused(const QString& problem) {
-    return {.problem = Failed(problem), .engines = {}};
+// Logs why a backup cannot be read, written or restored and hands the reason to the caller.
+void Fail(const QString& reason, QString* error) {
+    qCWarning(lcExchange) << "Engine backup:" << reason;
+    if (error) *error = reason;
 }
 
 // A text that is there even when empty: the store binds it as text, not as NULL.
@@ -87,72 +84,89 @@ QByteArray EngineBackupDocument(const std::vector<EngineRecord>& engines) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-EngineBackup ReadEngineBackupDocument(const QByteArray& document) {
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
+std::optional<std::vector<EngineRecord>> ReadEngineBackupDocument(const QByteArray& document,
+                                                                  QString* error) {
+    const auto refused = [error](const QString& reason) {
+        Fail(reason, error);
+        return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
     if (json.isNull())
-        return Refused(QStringLiteral("The file is damaged or not a backup: %1 at byte %2.")
-                           .arg(error.errorString())
-                           .arg(error.offset));
+        return refused(QStringLiteral("The file is damaged or not a backup: %1 at byte %2.")
+                           .arg(parseError.errorString())
+                           .arg(parseError.offset));
     const QJsonObject root = json.object();
     if (root.value(QStringLiteral("format")).toString() != kFormat)
-        return Refused(QStringLiteral("The file is not a Korvalen backup of searches."));
+        return refused(QStringLiteral("The file is not a Korvalen backup of searches."));
     const QJsonValue version = root.value(QStringLiteral("version"));
     if (!version.isDouble() || version.toDouble() != kVersion)
-        return Refused(
+        return refused(
             QStringLiteral("The backup has format version %1; this Korvalen reads version %2.")
                 .arg(version.toVariant().toString())
                 .arg(kVersion));
     const QJsonValue list = root.value(QStringLiteral("engines"));
-    if (!list.isArray()) return Refused(QStringLiteral("The backup holds no list of searches."));
-    EngineBackup backup;
-    const QJsonArray engines = list.toArray();
-    for (qsizetype i = 0; i < engines.size(); ++i) {
-        std::optional<EngineRecord> engine = ReadEngine(engines.at(i));
+    if (!list.isArray()) return refused(QStringLiteral("The backup holds no list of searches."));
+    std::vector<EngineRecord> engines;
+    const QJsonArray rows = list.toArray();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        std::optional<EngineRecord> engine = ReadEngine(rows.at(i));
         if (!engine)
-            return Refused(QStringLiteral("Search %1 of the backup is damaged.").arg(i + 1));
-        backup.engines.push_back(std::move(*engine));
+            return refused(QStringLiteral("Search %1 of the backup is damaged.").arg(i + 1));
+        engines.push_back(std::move(*engine));
     }
-    if (backup.engines.empty()) return Refused(QStringLiteral("The backup holds no searches."));
-    return backup;
+    if (engines.empty()) return refused(QStringLiteral("The backup holds no searches."));
+    return engines;
 }
 
-EngineBackup ReadEngineBackupFile(const QString& path) {
+std::optional<std::vector<EngineRecord>> ReadEngineBackupFile(const QString& path, QString* error) {
+    const auto refused = [error](const QString& reason) {
+        Fail(reason, error);
+        return std::nullopt;
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+        return refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
     const QByteArray document = file.read(kMaxEngineBackupBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+        return refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
     if (document.size() > kMaxEngineBackupBytes)
-        return Refused(QStringLiteral("The file is too large to be a backup of searches."));
-    return ReadEngineBackupDocument(document);
+        return refused(QStringLiteral("The file is too large to be a backup of searches."));
+    return ReadEngineBackupDocument(document, error);
 }
 
-QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
+bool WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path, QString* error) {
     const auto engines = ReadAllEngines(catalogue);
-    if (!engines)
-        return Failed(QStringLiteral("The searches cannot be read from the store: %1")
-                          .arg(catalogue.LastError().description));
+    if (!engines) {
+        Fail(QStringLiteral("The searches cannot be read from the store: %1")
+                 .arg(catalogue.LastError().description),
+             error);
+        return false;
+    }
     const QByteArray document = EngineBackupDocument(*engines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() ||
-        !file.commit())
-        return Failed(QStringLiteral("The backup cannot be written: %1").arg(file.errorString()));
-    return {};
+        !file.commit()) {
+        Fail(QStringLiteral("The backup cannot be written: %1").arg(file.errorString()), error);
+        return false;
+    }
+    return true;
 }
 
-QString RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path) {
-    return RestoreEngineBackup(catalogue, ReadEngineBackupFile(path));
+bool RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path, QString* error) {
+    const auto engines = ReadEngineBackupFile(path, error);
+    return engines && RestoreEngineBackup(catalogue, *engines, error);
 }
 
-QString RestoreEngineBackup(EngineCatalogue& catalogue, const EngineBackup& backup) {
-    if (!backup.problem.isEmpty()) return backup.problem;
-    if (!catalogue.ReplaceAll(backup.engines))
-        return Failed(QStringLiteral("The store refused the backup, so the searches are as they "
-                                     "were: %1")
-                          .arg(catalogue.LastError().description));
-    return {};
+bool RestoreEngineBackup(EngineCatalogue& catalogue, const std::vector<EngineRecord>& engines,
+                         QString* error) {
+    if (!catalogue.ReplaceAll(engines)) {
+        Fail(QStringLiteral("The store refused the backup, so the searches are as they were: %1")
+                 .arg(catalogue.LastError().description),
+             error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kv

@@ -20,28 +20,28 @@ inline constexpr qint64 kMaxEngineBackupBytes = 64 * 1024 * 1024;
 
 QByteArray EngineBackupDocument(const std::vector<EngineRecord>& engines);
 
-struct EngineBackup {
-    // Why the backup cannot be restored, in words for the user; empty when it can.
-    QString problem{};
-    // The engines with their Orders; their IDs are 0.
-    std::vector<EngineRecord> engines{};
-};
-// Reads a backup; a damaged or foreign document gives no engines and a problem.
-EngineBackup ReadEngineBackupDocument(const QByteArray& document);
-EngineBackup ReadEngineBackupFile(const QString& path);
+// Reads a backup: its engines with their Orders (their IDs are 0). Nothing, with the reason in
+// words for the user in *error, for a damaged or foreign document.
+[[nodiscard]] std::optional<std::vector<EngineRecord>> ReadEngineBackupDocument(
+    const QByteArray& document, QString* error);
+[[nodiscard]] std::optional<std::vector<EngineRecord>> ReadEngineBackupFile(const QString& path,
+                                                                            QString* error);
 
 // Every engine with all its fields, in the order of the lists; nothing when one cannot be read
 // (the catalogue's LastError tells why).
-std::optional<std::vector<EngineRecord>> ReadAllEngines(EngineCatalogue& catalogue);
+[[nodiscard]] std::optional<std::vector<EngineRecord>> ReadAllEngines(EngineCatalogue& catalogue);
 
 // Writes every engine of the catalogue to `path`, beside it first and then moved over it whole,
-// so an old backup at `path` stays whole when writing fails. The reason when it fails, else
-// empty.
-QString WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path);
+// so an old backup at `path` stays whole when writing fails. False, with the reason in *error,
+// when it fails.
+[[nodiscard]] bool WriteEngineBackupFile(EngineCatalogue& catalogue, const QString& path,
+                                         QString* error);
 
-// Replaces every engine of the catalogue with those of the backup, in one transaction. The
-// reason when nothing was changed, else empty.
-QString RestoreEngineBackup(EngineCatalogue& catalogue, const EngineBackup& backup);
-QString RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path);
+// Replaces every engine of the catalogue with `engines`, in one transaction. False, with the
+// reason in *error, when nothing was changed.
+[[nodiscard]] bool RestoreEngineBackup(EngineCatalogue& catalogue,
+                                       const std::vector<EngineRecord>& engines, QString* error);
+[[nodiscard]] bool RestoreEngineBackupFile(EngineCatalogue& catalogue, const QString& path,
+                                           QString* error);
 
 }  // namespace kv

@@ -24,18 +24,22 @@ void ReadFirefoxKeywords(const QString& placesPath, ImportSource* source) {
     source->engines.clear();
     BrowserDatabase places(placesPath);
     std::vector<ForeignEngine> engines;
-    source->problem = places.ReadRows(kKeywordBookmarks, [&engines](const SqliteStatement& row) {
-        ForeignEngine engine;
-        engine.name = row.Column(0).toString();
-        engine.address = WithSearchTerms(row.Column(1).toString());
-        const QString postData = row.Column(2).toString();
-        if (!postData.isEmpty()) {
-            engine.post = true;
-            engine.params = FormUrlDecode(WithSearchTerms(postData).toUtf8(), QString());
-        }
-        engines.push_back(std::move(engine));
-    });
-    if (source->problem.isEmpty()) source->engines = std::move(engines);
+    source->error.clear();
+    const bool read = places.ReadRows(
+        kKeywordBookmarks,
+        [&engines](const SqliteStatement& row) {
+            ForeignEngine engine;
+            engine.name = row.Column(0).toString();
+            engine.address = WithSearchTerms(row.Column(1).toString());
+            const QString postData = row.Column(2).toString();
+            if (!postData.isEmpty()) {
+                engine.post = true;
+                engine.params = FormUrlDecode(WithSearchTerms(postData).toUtf8(), QString());
+            }
+            engines.push_back(std::move(engine));
+        },
+        &source->error);
+    if (read) source->engines = std::move(engines);
 }
 
 }  // namespace kv

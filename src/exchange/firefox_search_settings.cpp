@@ -89,15 +89,15 @@ ForeignEngine ToForeignEngine(const QJsonObject& engine) {
 
 void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source) {
     source->engines.clear();
-    QByteArray json;
-    source->problem = UnpackMozLz4(file, &json);
-    if (!source->problem.isEmpty()) return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    source->error.clear();
+    const std::optional<QByteArray> json = UnpackMozLz4(file, &source->error);
+    if (!json) return;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*json, &parseError);
     const QJsonValue engines = document.object().value(QLatin1String("engines"));
-    if (error.error != QJsonParseError::NoError || !engines.isArray()) {
-        qCWarning(lcExchange) << "Firefox search settings unreadable:" << error.errorString();
-        source->problem = QStringLiteral("The file does not hold Firefox's search engines.");
+    if (parseError.error != QJsonParseError::NoError || !engines.isArray()) {
+        qCWarning(lcExchange) << "Firefox search settings unreadable:" << parseError.errorString();
+        source->error = QStringLiteral("The file does not hold Firefox's search engines.");
         return;
     }
     for (const QJsonValue& engine : engines.toArray()) {

@@ -7,7 +7,7 @@
 namespace kv {
 
 // The engines of a Firefox profile's search settings ("search.json.mozlz4", the compressed
-// file as it is on disk) into `source`; a file that cannot be read leaves the source's problem
+// file as it is on disk) into `source`; a file that cannot be read leaves the source's error
 // and no engines. Icons given as data: addresses are kept; icons Firefox would download are not.
 void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source);
 

@@ -87,9 +87,9 @@ QByteArray PngFile(const QImage& picture) {
 }
 
 std::optional<ForeignEngine> CannotGiveBack(const EngineFields& fields, const QString& reason,
-                                            QString* problem) {
+                                            QString* error) {
     qCWarning(lcExchange) << "Engine" << fields.name << "cannot be given back:" << reason;
-    if (problem) *problem = reason;
+    if (error) *error = reason;
     return std::nullopt;
 }
 
@@ -105,7 +105,7 @@ bool TakeIconAddress(const QString& address, ForeignEngine* engine) {
     return true;
 }
 
-QString ForeignEngineProblem(const ForeignEngine& engine) {
+QString ForeignEngineError(const ForeignEngine& engine) {
     if (engine.name.trimmed().isEmpty()) return QStringLiteral("It has no name.");
     // Checked before the address: "{google:baseURL}search?q=..." is not an address until its
     // browser fills it in, and that is the reason to give.
@@ -156,14 +156,14 @@ EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallback
     return fields;
 }
 
-std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* problem) {
+std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* error) {
     ForeignEngine engine{.name = fields.name, .post = fields.postMethod};
     engine.charset = DecodeFormData(fields.data2).GetData(QLatin1String(kCharsetKey));
     if (fields.postMethod) {
         const std::optional<PostPage> page = ReadPostPage(fields.data1);
         if (!page)
             return CannotGiveBack(fields, QStringLiteral("Its form page has no form to send."),
-                                  problem);
+                                  error);
         engine.address = WithSearchTerms(page->action);
         if (!page->charset.isEmpty()) engine.charset = page->charset;
         for (const auto& [name, value] : page->fields)
@@ -177,9 +177,9 @@ std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QStrin
             fields,
             QStringLiteral("Its address holds braces that other programs would read as template "
                            "parameters."),
-            problem);
-    if (const QString reason = ForeignEngineProblem(engine); !reason.isEmpty())
-        return CannotGiveBack(fields, reason, problem);
+            error);
+    if (const QString reason = ForeignEngineError(engine); !reason.isEmpty())
+        return CannotGiveBack(fields, reason, error);
     if (!fields.icon.isEmpty()) {
         const QImage picture = BlobToPicture(fields.icon);
         if (picture.isNull())

@@ -43,19 +43,20 @@ bool TakeIconAddress(const QString& address, ForeignEngine* engine);
 // Why `engine` cannot become a search of ours, in words for the user; empty when it can.
 // Refused: no name, an address that is not http or https, no place for the keywords, and
 // template parameters only the browser that wrote them can fill ("{google:baseURL}").
-QString ForeignEngineProblem(const ForeignEngine& engine);
+QString ForeignEngineError(const ForeignEngine& engine);
 
 // The engine's row. Optional template parameters ("{count?}") are dropped, {inputEncoding}
 // and {outputEncoding} become the charset, {language} becomes "*". The icon is shrunk to the
 // stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`.
-// Call only for an engine ForeignEngineProblem() accepts.
+// Call only for an engine ForeignEngineError() accepts.
 EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon);
 
 // The reverse of ToEngineFields, for giving engines to other programs: the query address with
 // kSearchTermsParameter, or the POST page's action and fields, the charset from the form data
-// and the icon as a PNG file. Nothing, with the reason in `problem`, for an engine that cannot
+// and the icon as a PNG file. Nothing, with the reason in `error`, for an engine that cannot
 // be given back (no place for the words, an address that is not http or https, a POST page
 // that cannot be read).
-std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* problem);
+[[nodiscard]] std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields,
+                                                            QString* error);
 
 }  // namespace kv

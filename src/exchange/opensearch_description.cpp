@@ -131,7 +131,7 @@ bool IsResultsPage(const UrlElement& url) {
 }
 
 // Of the usable images, the first 16 pixels wide, else the first one.
-void TakeIcon(const std::vector<ImageElement>& images, OpenSearchDescription& description) {
+void TakeIcon(const std::vector<ImageElement>& images, ForeignEngine& engine) {
     const ImageElement* chosen = nullptr;
     for (const ImageElement& image : images) {
         if (!DataUrlBytes(image.source) && !IsWebAddress(image.source)) {
@@ -141,23 +141,25 @@ void TakeIcon(const std::vector<ImageElement>& images, OpenSearchDescription& de
         }
         if (!chosen || (chosen->width != 16 && image.width == 16)) chosen = &image;
     }
-    if (chosen) TakeIconAddress(chosen->source, &description.engine);
+    if (chosen) TakeIconAddress(chosen->source, &engine);
 }
 
-OpenSearchDescription Refused(const QString& problem) {
-    qCWarning(lcExchange) << "OpenSearch description refused:" << problem;
-    return {.problem = problem};
+std::nullopt_t Refused(const QString& reason, QString* error) {
+    qCWarning(lcExchange) << "OpenSearch description refused:" << reason;
+    if (error) *error = reason;
+    return std::nullopt;
 }
 
 }  // namespace
 
-OpenSearchDescription ReadOpenSearchDescription(const QByteArray& document) {
+std::optional<ForeignEngine> ReadOpenSearchDescription(const QByteArray& document, QString* error) {
     if (document.size() > kMaxOpenSearchDescriptionBytes)
         return Refused(QStringLiteral("The description is larger than %1 KiB.")
-                           .arg(kMaxOpenSearchDescriptionBytes / 1024));
+                           .arg(kMaxOpenSearchDescriptionBytes / 1024),
+                       error);
     DescriptionElements elements;
-    if (const QString problem = ReadElements(document, elements); !problem.isEmpty())
-        return Refused(problem);
+    if (const QString unread = ReadElements(document, elements); !unread.isEmpty())
+        return Refused(unread, error);
 
     const UrlElement* page = nullptr;
     for (const UrlElement& url : elements.urls) {
@@ -168,14 +170,15 @@ OpenSearchDescription ReadOpenSearchDescription(const QByteArray& document) {
     }
     if (!page)
         return Refused(
-            QStringLiteral("The description has no search address for web pages (text/html)."));
+            QStringLiteral("The description has no search address for web pages (text/html)."),
+            error);
     if (!page->method.isEmpty() && page->method != u"get" && page->method != u"post")
         return Refused(QStringLiteral("Its search address is sent with the method \"%1\", "
                                       "which is not supported.")
-                           .arg(page->method));
+                           .arg(page->method),
+                       error);
 
-    OpenSearchDescription description;
-    ForeignEngine& engine = description.engine;
+    ForeignEngine engine;
     engine.name = elements.shortName;
     engine.charset = elements.inputEncoding;
     engine.post = page->method == u"post";
@@ -185,21 +188,23 @@ OpenSearchDescription ReadOpenSearchDescription(const QByteArray& document) {
     } else {
         engine.address = WithGetParams(page->address, page->params);
     }
-    if (const QString problem = ForeignEngineProblem(engine); !problem.isEmpty())
-        return Refused(problem);
-    TakeIcon(elements.images, description);
-    return description;
+    if (const QString refused = ForeignEngineError(engine); !refused.isEmpty())
+        return Refused(refused, error);
+    TakeIcon(elements.images, engine);
+    return engine;
 }
 
-OpenSearchDescription ReadOpenSearchDescriptionFile(const QString& path) {
+std::optional<ForeignEngine> ReadOpenSearchDescriptionFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()),
+                       error);
     // One byte beyond the bound is enough to know the file is too large.
     const QByteArray document = file.read(kMaxOpenSearchDescriptionBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    return ReadOpenSearchDescription(document);
+        return Refused(QStringLiteral("The file cannot be read: %1").arg(file.errorString()),
+                       error);
+    return ReadOpenSearchDescription(document, error);
 }
 
 }  // namespace kv

@@ -23,11 +23,13 @@ QString FreePath(const QDir& folder, const QString& name) {
 
 // Written beside the final name and moved there whole; a file that appeared there meanwhile is
 // not replaced.
-QString WriteNewFile(const QString& path, const QByteArray& bytes) {
+[[nodiscard]] bool WriteNewFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -49,18 +51,17 @@ OpenSearchExport ExportOpenSearchFiles(const std::vector<EngineFields>& engines,
     OpenSearchExport outcome;
     const QDir dir(folder);
     for (const EngineFields& fields : engines) {
-        QString problem;
-        const std::optional<ForeignEngine> engine = FromEngineFields(fields, &problem);
+        QString error;
+        const std::optional<ForeignEngine> engine = FromEngineFields(fields, &error);
         if (!engine) {
-            outcome.problems.append(QStringLiteral("%1: %2").arg(fields.name, problem));
+            outcome.errors.append(QStringLiteral("%1: %2").arg(fields.name, error));
             continue;
         }
         const QString path = FreePath(dir, SafeFileName(fields.name));
-        if (const QString error = WriteNewFile(path, WriteOpenSearchDescription(*engine));
-            !error.isEmpty()) {
+        if (!WriteNewFile(path, WriteOpenSearchDescription(*engine), &error)) {
             qCWarning(lcExchange) << "Cannot write" << path << ":" << error;
-            outcome.problems.append(QStringLiteral("%1: the file %2 cannot be written (%3).")
-                                        .arg(fields.name, QDir::toNativeSeparators(path), error));
+            outcome.errors.append(QStringLiteral("%1: the file %2 cannot be written (%3).")
+                                      .arg(fields.name, QDir::toNativeSeparators(path), error));
             continue;
         }
         outcome.written.append(path);

@@ -13,7 +13,7 @@ struct OpenSearchExport {
     // The files written, in the engines' order.
     QStringList written{};
     // One line for each engine left out or file not written, for the user.
-    QStringList problems{};
+    QStringList errors{};
 };
 
 // Writes each engine as an OpenSearch description into `folder`, one file per engine named

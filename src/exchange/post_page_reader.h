@@ -19,6 +19,6 @@ struct PostPage {
 };
 
 // The page's first form; nothing when the page has no form with an action.
-std::optional<PostPage> ReadPostPage(const QString& page);
+[[nodiscard]] std::optional<PostPage> ReadPostPage(const QString& page);
 
 }  // namespace kv

@@ -65,18 +65,19 @@ void SiteSearchOffer::Take(const QString& fallbackIcon) {
 }
 
 void SiteSearchOffer::DescriptionArrived(const QByteArray& bytes) {
-    const OpenSearchDescription read = ReadOpenSearchDescription(bytes);
-    if (!read.problem.isEmpty()) {
-        qCWarning(lcExchange) << "Site search" << offered_ << "refused:" << read.problem;
-        emit Failed(QStringLiteral("The site's search cannot be added. %1").arg(read.problem));
+    QString error;
+    const std::optional<ForeignEngine> engine = ReadOpenSearchDescription(bytes, &error);
+    if (!engine) {
+        qCWarning(lcExchange) << "Site search" << offered_ << "refused:" << error;
+        emit Failed(QStringLiteral("The site's search cannot be added. %1").arg(error));
         return;
     }
-    pending_ = read.engine;
-    if (read.engine.iconAddress.isEmpty()) {
+    pending_ = *engine;
+    if (engine->iconAddress.isEmpty()) {
         Finish();
         return;
     }
-    icon_.Download(read.engine.iconAddress);
+    icon_.Download(engine->iconAddress);
 }
 
 void SiteSearchOffer::IconArrived(const QByteArray& bytes) {

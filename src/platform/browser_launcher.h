@@ -12,7 +12,7 @@ public:
     // Starts the browser on the target (a URL such as http:, https: or mailto:, or a local
     // file path) without waiting for it. False, with a reason for the user in *error, when
     // no browser could be started.
-    virtual bool Open(const QString& target, QString* error) = 0;
+    [[nodiscard]] virtual bool Open(const QString& target, QString* error) = 0;
 };
 
 // The freedesktop.org default application for the target's kind (x-scheme-handler/<scheme>
@@ -22,11 +22,12 @@ public:
 // x-www-browser is started instead.
 class XdgBrowserLauncher : public BrowserLauncher {
 public:
-    bool Open(const QString& target, QString* error) override;
+    [[nodiscard]] bool Open(const QString& target, QString* error) override;
 
     // The program and arguments that start the default application for the target; false
     // when no installed default application is set for its kind.
-    static bool ResolveCommand(const QString& target, QString* program, QStringList* arguments);
+    [[nodiscard]] static bool ResolveCommand(const QString& target, QString* program,
+                                             QStringList* arguments);
 };
 
 }  // namespace kv

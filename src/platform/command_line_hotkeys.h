@@ -17,8 +17,8 @@ public:
     explicit CommandLineHotkeys(DesktopKind desktop, QObject* parent = nullptr)
         : GlobalHotkeys(parent), desktop_(desktop) {}
 
-    bool Grab(int id, int modifiers, int virtualKey) override;
-    bool Ungrab(int id) override;
+    [[nodiscard]] bool Grab(int id, int modifiers, int virtualKey) override;
+    [[nodiscard]] bool Ungrab(int id) override;
     HotkeyMechanism Mechanism() const override { return HotkeyMechanism::kCommandLine; }
 
 private:

@@ -21,7 +21,8 @@ QString EscapeDesktopValue(const QString& value);
 // (blanks separate, "..." quotes, and inside quotes a backslash escapes " ` $ \). Field codes
 // are left in place; an argument that was quoted is marked in *quoted (same length as the
 // result). Returns false for an unterminated quote or a stray backslash.
-bool SplitExec(const QString& exec, QStringList* arguments, QList<bool>* quoted = nullptr);
+[[nodiscard]] bool SplitExec(const QString& exec, QStringList* arguments,
+                             QList<bool>* quoted = nullptr);
 
 // One argument quoted for Exec= when it holds a reserved character, with "%" doubled so it
 // cannot be read as a field code. The result still needs EscapeDesktopValue.

@@ -16,13 +16,13 @@ QString NewTempFileNameIn(const QString& folder, const QString& suffix);
 void DeleteFile(const QString& path);
 bool FileExists(const QString& path);
 // Writes the text as UTF-8 bytes; false when the file could not be written whole.
-bool WriteTextFile(const QString& path, const QString& text);
-bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
+[[nodiscard]] bool WriteTextFile(const QString& path, const QString& text);
+[[nodiscard]] bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
 QString ReadTextFile(const QString& path);
 QString FileExtension(const QString& path);
 QString AddQuotes(const QString& text);
 QString StripQuotes(const QString& text);
 // Makes every folder of the path exist and leaves an empty file at the path.
-bool EnsureFileFolder(const QString& path);
+[[nodiscard]] bool EnsureFileFolder(const QString& path);
 
 }  // namespace kv

@@ -21,9 +21,9 @@ public:
     // False when the combination is taken (by another program or another ID), when the ID is
     // already in use, or when the key cannot be registered at all (a key code of 0, say).
     // A failed Grab holds nothing.
-    virtual bool Grab(int id, int modifiers, int virtualKey) = 0;
+    [[nodiscard]] virtual bool Grab(int id, int modifiers, int virtualKey) = 0;
     // False when the ID is not registered or the system refused.
-    virtual bool Ungrab(int id) = 0;
+    [[nodiscard]] virtual bool Ungrab(int id) = 0;
     // How the combinations reach the program; the hotkey dialog names it. A backend whose
     // desktop refused it reports the mechanism the user is left with.
     virtual HotkeyMechanism Mechanism() const = 0;

@@ -16,7 +16,7 @@ constexpr int kToolWaitMs = 10000;
 struct ToolResult {
     bool ok = false;
     QString output;
-    QString problem;
+    QString error;
 };
 
 ToolResult RunGsettings(const QStringList& arguments) {
@@ -24,21 +24,20 @@ ToolResult RunGsettings(const QStringList& arguments) {
     QProcess tool;
     tool.start(QStringLiteral("gsettings"), arguments);
     if (!tool.waitForStarted(kToolWaitMs)) {
-        result.problem =
-            QStringLiteral("gsettings could not be started: %1").arg(tool.errorString());
+        result.error = QStringLiteral("gsettings could not be started: %1").arg(tool.errorString());
     } else if (!tool.waitForFinished(kToolWaitMs)) {
         tool.kill();
         tool.waitForFinished(kToolWaitMs);
-        result.problem = QStringLiteral("gsettings did not finish");
+        result.error = QStringLiteral("gsettings did not finish");
     } else if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        result.problem = QStringLiteral("gsettings %1 failed: %2")
-                             .arg(arguments.value(0),
-                                  QString::fromLocal8Bit(tool.readAllStandardError()).trimmed());
+        result.error = QStringLiteral("gsettings %1 failed: %2")
+                           .arg(arguments.value(0),
+                                QString::fromLocal8Bit(tool.readAllStandardError()).trimmed());
     } else {
         result.ok = true;
         result.output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
-    if (!result.ok) qCWarning(lcPlatform).noquote() << result.problem;
+    if (!result.ok) qCWarning(lcPlatform).noquote() << result.error;
     return result;
 }
 
@@ -46,24 +45,24 @@ QString EntrySchemaAtPath() {
     return kEntrySchema + QLatin1Char(':') + GnomeShortcutPath();
 }
 
-std::optional<QStringList> ReadList(QString* problem) {
+std::optional<QStringList> ReadList(QString* error) {
     const ToolResult read = RunGsettings({QStringLiteral("get"), kListSchema, kListKey});
     if (!read.ok) {
-        if (problem) *problem = read.problem;
+        if (error) *error = read.error;
         return std::nullopt;
     }
     std::optional<QStringList> list = ParseGVariantStringArray(read.output);
     if (!list) {
         const QString why = QStringLiteral("unreadable %1 list: %2").arg(kListKey, read.output);
         qCWarning(lcPlatform).noquote() << why;
-        if (problem) *problem = why;
+        if (error) *error = why;
     }
     return list;
 }
 
-bool Set(const QString& schema, const QString& key, const QString& value, QString* problem) {
+bool Set(const QString& schema, const QString& key, const QString& value, QString* error) {
     const ToolResult written = RunGsettings({QStringLiteral("set"), schema, key, value});
-    if (!written.ok && problem) *problem = written.problem;
+    if (!written.ok && error) *error = written.error;
     return written.ok;
 }
 
@@ -82,34 +81,34 @@ QString GnomeShortcutPath() {
         "korvalen/");
 }
 
-bool InstallGnomeShortcut(const GnomeShortcut& shortcut, QString* problem) {
-    std::optional<QStringList> list = ReadList(problem);
+bool InstallGnomeShortcut(const GnomeShortcut& shortcut, QString* error) {
+    std::optional<QStringList> list = ReadList(error);
     if (!list) return false;
     // The entry's keys first: a path in the list without them would be an empty shortcut.
     const QString schema = EntrySchemaAtPath();
-    if (!Set(schema, QStringLiteral("name"), QuotedGVariantString(shortcut.name), problem) ||
-        !Set(schema, QStringLiteral("command"), QuotedGVariantString(shortcut.command), problem) ||
+    if (!Set(schema, QStringLiteral("name"), QuotedGVariantString(shortcut.name), error) ||
+        !Set(schema, QStringLiteral("command"), QuotedGVariantString(shortcut.command), error) ||
         !Set(schema, QStringLiteral("binding"), QuotedGVariantString(shortcut.accelerator),
-             problem)) {
+             error)) {
         return false;
     }
     if (list->contains(GnomeShortcutPath())) return true;
     list->append(GnomeShortcutPath());
-    return Set(kListSchema, kListKey, FormatGVariantStringArray(*list), problem);
+    return Set(kListSchema, kListKey, FormatGVariantStringArray(*list), error);
 }
 
-bool RemoveGnomeShortcut(QString* problem) {
-    std::optional<QStringList> list = ReadList(problem);
+bool RemoveGnomeShortcut(QString* error) {
+    std::optional<QStringList> list = ReadList(error);
     if (!list) return false;
     if (list->removeAll(GnomeShortcutPath()) > 0 &&
-        !Set(kListSchema, kListKey, FormatGVariantStringArray(*list), problem)) {
+        !Set(kListSchema, kListKey, FormatGVariantStringArray(*list), error)) {
         return false;
     }
     for (const char* key : {"name", "command", "binding"}) {
         const ToolResult reset =
             RunGsettings({QStringLiteral("reset"), EntrySchemaAtPath(), QLatin1String(key)});
         if (!reset.ok) {
-            if (problem) *problem = reset.problem;
+            if (error) *error = reset.error;
             return false;
         }
     }

@@ -20,15 +20,15 @@ struct GnomeShortcut {
 // The path the entry lives at.
 QString GnomeShortcutPath();
 
-// False, with the reason in *problem and the log, when gsettings could not read or write.
-bool InstallGnomeShortcut(const GnomeShortcut& shortcut, QString* problem);
-bool RemoveGnomeShortcut(QString* problem);
+// False, with the reason in *error and the log, when gsettings could not read or write.
+[[nodiscard]] bool InstallGnomeShortcut(const GnomeShortcut& shortcut, QString* error);
+[[nodiscard]] bool RemoveGnomeShortcut(QString* error);
 // Whether the entry is in the list; nothing when gsettings could not be read.
 std::optional<bool> GnomeShortcutInstalled();
 
 // GVariant text of a string array, as gsettings prints and reads it ("['a', 'b']",
 // "@as []"). Parsing fails on anything else.
-std::optional<QStringList> ParseGVariantStringArray(const QString& text);
+[[nodiscard]] std::optional<QStringList> ParseGVariantStringArray(const QString& text);
 QString FormatGVariantStringArray(const QStringList& items);
 
 }  // namespace kv

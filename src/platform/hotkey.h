@@ -16,12 +16,12 @@ public:
     explicit HotKey(GlobalHotkeys& backend, QObject* parent = nullptr);
 
     // True when the combination is now registered under the ID.
-    bool AddHotkey(int id, int modifiers, int virtualKey);
+    [[nodiscard]] bool AddHotkey(int id, int modifiers, int virtualKey);
     // True when the ID was registered and is now free.
-    bool DeleteHotkey(int id);
+    [[nodiscard]] bool DeleteHotkey(int id);
     // Deletes the ID and, only when that worked, registers the new combination under it.
     // False when either step failed (after a failed Add the ID is left unregistered).
-    bool UpdateHotkey(int id, int modifiers, int virtualKey);
+    [[nodiscard]] bool UpdateHotkey(int id, int modifiers, int virtualKey);
     HotkeyMechanism Mechanism() const;
     // The command line is the hotkey because this desktop offers no service for one, not because
     // a service refused it: the user binds "korvalen --toggle" in the desktop's own settings.

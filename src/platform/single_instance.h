@@ -14,7 +14,7 @@ public:
     explicit SingleInstance(const QString& lockPath);
     // False when another instance holds the lock. True when this process now holds it, and
     // also when no lock file can be made at all (logged): that is no sign of another instance.
-    bool TryAcquire();
+    [[nodiscard]] bool TryAcquire();
     // "Korvalen.lock" in RuntimeFolder(), which is never shared between users (a folder in
     // the data folder when the temporary folder's is taken); in the data folder itself when
     // there is no runtime folder to be had.

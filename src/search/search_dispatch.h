@@ -33,17 +33,18 @@ public:
     // False, with the reason in *error, when a GET address is not a web address, the page
     // could not be written or the browser could not be started. A GET engine's keywords go in
     // `charset`, the character set of the page it was captured on (UTF-8 when empty).
-    bool DispatchSearch(const QString& searchTemplate, const QString& keywords, bool postMethod,
-                        QString* error = nullptr, const QString& charset = QString());
+    [[nodiscard]] bool DispatchSearch(const QString& searchTemplate, const QString& keywords,
+                                      bool postMethod, QString* error = nullptr,
+                                      const QString& charset = QString());
     // Any target the browser launcher takes (web and mail addresses, local files); callers
     // pass only addresses of the program's own.
-    bool OpenInBrowser(const QString& target, QString* error = nullptr);
+    [[nodiscard]] bool OpenInBrowser(const QString& target, QString* error = nullptr);
 
     // Temporary pages still waiting for their deletion.
     int PendingPages() const { return static_cast<int>(tmrDelete.size()); }
 
 private:
-    QString WritePage(const QString& page, QString* error);
+    [[nodiscard]] QString WritePage(const QString& page, QString* error);
     void DeleteLater(const QString& path);
 
     BrowserLauncher& launcher_;

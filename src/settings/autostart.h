@@ -17,8 +17,9 @@ QString AutostartFile(AutostartRoot root);
 bool IsAutostart(AutostartRoot root, const QString& executablePath);
 // Writes the root's entry for the executable, replacing whatever entry was there. For all
 // users, a turned-off entry of the current user is removed too, so that the start happens.
-bool SetAutostart(AutostartRoot root, const QString& executablePath, QString* error = nullptr);
+[[nodiscard]] bool SetAutostart(AutostartRoot root, const QString& executablePath,
+                                QString* error = nullptr);
 // Removes the root's entry; true when there is none afterwards.
-bool ClearAutostart(AutostartRoot root, QString* error = nullptr);
+[[nodiscard]] bool ClearAutostart(AutostartRoot root, QString* error = nullptr);
 
 }  // namespace kv

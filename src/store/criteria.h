@@ -23,6 +23,7 @@ struct Comparison {
 using Criteria = std::vector<Comparison>;
 
 // Parses `text` against the given field names; nullopt when it is not a valid condition.
-std::optional<Criteria> ParseCriteria(const QString& text, const QStringList& fieldNames);
+[[nodiscard]] std::optional<Criteria> ParseCriteria(const QString& text,
+                                                    const QStringList& fieldNames);
 
 }  // namespace kv

@@ -112,8 +112,8 @@ bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine) {
                                  engine.order) != 0;
 }
 
-void CreateDefaultStore(EngineStore& store, const QString& path) {
-    store.CreateStore(path, [&store] {
+bool CreateDefaultStore(EngineStore& store, const QString& path) {
+    return store.CreateStore(path, [&store] {
         for (const DefaultEngine& engine : DefaultEngines()) {
             if (!AddDefaultEngine(store, engine)) return false;
         }

@@ -21,10 +21,11 @@ struct DefaultEngine {
 std::vector<DefaultEngine> DefaultEngines();
 
 // Appends one row through the definitions cursor; false when the store refused it.
-bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine);
+[[nodiscard]] bool AddDefaultEngine(EngineStore& store, const DefaultEngine& engine);
 
 // Creates the store at `path` with the default engines and every setting saved, all at once:
-// afterwards the path holds the whole store or nothing. Leaves it closed.
-void CreateDefaultStore(EngineStore& store, const QString& path);
+// afterwards the path holds the whole store or nothing. Leaves it closed. False when it could
+// not be made; the store's message sink has been told why.
+[[nodiscard]] bool CreateDefaultStore(EngineStore& store, const QString& path);
 
 }  // namespace kv

@@ -70,21 +70,21 @@ public:
     std::vector<int> IdsWithIcon();
 
     // Add a row and return its ID, or 0 when the store refused it.
-    int Add(const EngineFields& fields, int order);
+    [[nodiscard]] int Add(const EngineFields& fields, int order);
     // With the next Order: one above the highest (1 in an empty store).
-    int AddWithNextOrder(const EngineFields& fields);
+    [[nodiscard]] int AddWithNextOrder(const EngineFields& fields);
     // Adds the rows after the last engine, in their order, in one transaction: every row is
     // kept or none is. Returns their IDs, or nothing when the store refused any of them.
-    std::vector<int> AddAllWithNextOrders(const std::vector<EngineFields>& rows);
+    [[nodiscard]] std::vector<int> AddAllWithNextOrders(const std::vector<EngineFields>& rows);
     // Changes everything but the ID and the Order. False when no row has `id` or the store
     // refused the change.
-    bool Update(int id, const EngineFields& fields);
-    bool Remove(int id);
+    [[nodiscard]] bool Update(int id, const EngineFields& fields);
+    [[nodiscard]] bool Remove(int id);
     // Exchanges the Orders of engines `a` and `b`; both keep their Order when any part fails.
-    bool SwapOrders(int a, int b);
+    [[nodiscard]] bool SwapOrders(int a, int b);
     // Removes every engine and adds `engines` with their Orders (their IDs are not used), all
     // in one transaction: on any failure the store keeps the engines it had.
-    bool ReplaceAll(const std::vector<EngineRecord>& engines);
+    [[nodiscard]] bool ReplaceAll(const std::vector<EngineRecord>& engines);
 
     // Why the last operation failed.
     const StoreError& LastError() const { return error_; }
@@ -95,13 +95,16 @@ private:
     bool Wrote(bool written);
     std::optional<qint64> QueryNumber(const QString& sql, const QVariantList& values);
     // Runs `sql` and hands each row to `take`; false, logged, when the rows cannot be read.
-    bool ReadRows(const QString& sql, const std::function<void(const SqliteStatement&)>& take,
-                  const char* what);
+    [[nodiscard]] bool ReadRows(const QString& sql,
+                                const std::function<void(const SqliteStatement&)>& take,
+                                const char* what);
     // Adds the row without telling the listener; 0, with the error kept, when it was refused.
-    int InsertRow(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
-    int Insert(const EngineFields& fields, const QString& orderSql, const QVariantList& order);
+    [[nodiscard]] int InsertRow(const EngineFields& fields, const QString& orderSql,
+                                const QVariantList& order);
+    [[nodiscard]] int Insert(const EngineFields& fields, const QString& orderSql,
+                             const QVariantList& order);
     bool HasRoomAfterLast();
-    bool SwapInTransaction(int a, int b);
+    [[nodiscard]] bool SwapInTransaction(int a, int b);
 
     sqlite3* db_;
     StoreWriteListener listener_;

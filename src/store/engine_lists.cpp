@@ -267,8 +267,9 @@ int EngineLists::MoveEngine(int id, EngineCatalogue::Direction direction) {
     const int a = RowOf(id);
     const int b = RowOf(other);
     if (a < 0 || b < 0) {
-        // Rows the model does not show yet: read them from the store.
-        ReloadEngines();
+        // Rows the model does not show yet: read them from the store. The swap is kept even when
+        // they cannot be read, and the rows then stay as they were until the next reload.
+        (void)ReloadEngines();
         return other;
     }
     std::swap(rows_[static_cast<std::size_t>(a)].order, rows_[static_cast<std::size_t>(b)].order);

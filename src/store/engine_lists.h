@@ -57,39 +57,43 @@ public:
     // Brings the rows into step with the store. An empty or unreadable store leaves them as they
     // are and gives false. Rows that already show what the store holds are left alone (nothing is
     // announced, so the lists keep their selection); any difference resets the model.
-    bool ReloadEngines();
+    [[nodiscard]] bool ReloadEngines();
     // The engine icon list and the rows read afresh, after every engine changed at once.
     void ReloadAll();
 
     // Adds an engine row and its model row in its place by Order (the end, for the next Order).
     // Returns the new ID, or 0 when the store refused the row (nothing changes then; the store's
     // LastError tells why).
-    int AddEngineRecord(const QString& name, const QString& data1, const QString& data2,
-                        bool postMethod, const QString& icon, int order);
+    [[nodiscard]] int AddEngineRecord(const QString& name, const QString& data1,
+                                      const QString& data2, bool postMethod, const QString& icon,
+                                      int order);
     // The same with the next Order (one above the highest), read and written in one step.
-    int AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
-                                     const QString& data2, bool postMethod, const QString& icon);
+    [[nodiscard]] int AddEngineRecordWithNextOrder(const QString& name, const QString& data1,
+                                                   const QString& data2, bool postMethod,
+                                                   const QString& icon);
     // Adds the rows after the last engine in one transaction, and their model rows at the end in
     // one insertion. Returns the new IDs; none when the store refused any row (nothing is added
     // then; the store's LastError tells why).
-    std::vector<int> AddEngineRecordsWithNextOrders(const std::vector<EngineFields>& rows);
+    [[nodiscard]] std::vector<int> AddEngineRecordsWithNextOrders(
+        const std::vector<EngineFields>& rows);
 
     // Changes an engine's row (its Order stays) and its model row. An empty `icon` hides the
     // engine's image (the engine icon list keeps it); an icon that cannot be read leaves the
     // engine its old picture. False when no row has `id` or the store refused the change;
     // nothing is changed then.
-    bool UpdateEngineRecord(int id, const QString& name, const QString& data1, const QString& data2,
-                            bool postMethod, const QString& icon);
+    [[nodiscard]] bool UpdateEngineRecord(int id, const QString& name, const QString& data1,
+                                          const QString& data2, bool postMethod,
+                                          const QString& icon);
 
     // Deletes engine `id` and its row, and its image when its stored icon was not empty. A row the
     // store no longer has is taken out too. False, with nothing changed, when the store cannot
     // read or refuses to delete the row.
-    bool RemoveEngineRecord(int id);
+    [[nodiscard]] bool RemoveEngineRecord(int id);
 
     // Exchanges the Orders of engine `id` and its nearest neighbour in `direction`, then moves
     // the rows to their new places. Returns the neighbour's ID; 0 when there is none or the
     // store refused the swap (nothing changes then).
-    int MoveEngine(int id, EngineCatalogue::Direction direction);
+    [[nodiscard]] int MoveEngine(int id, EngineCatalogue::Direction direction);
 
 private:
     struct Row {

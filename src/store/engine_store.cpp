@@ -152,7 +152,7 @@ StoreError EngineStore::ReadTables() {
     }
     catalogue_ =
         std::make_unique<EngineCatalogue>(db_, noteWrite, [this] { definitions_->MarkStale(); });
-    settings_->MoveFirst();
+    if (!settings_->MoveFirst()) return settings_->LastError();
     return {};
 }
 
@@ -185,7 +185,8 @@ bool EngineStore::CreateStore(const QString& path, const std::function<bool()>& 
         built = NewFileBeside(target, error);
     }
     if (!error.IsSet()) error = Build(built, fill);
-    if (!error.IsSet()) RenameIntoPlace(built, target, error);
+    // `error` tells of a failed rename.
+    if (!error.IsSet()) (void)RenameIntoPlace(built, target, error);
     if (error.IsSet()) {
         if (!built.isEmpty()) RemoveWithJournals(built);
         qCWarning(lcStore) << "Cannot create the store" << bare << ":" << error;
@@ -319,14 +320,15 @@ bool EngineStore::WriteSettingsText(const QString& text) {
         qCWarning(lcStore) << "The settings were not saved: the store" << path_ << "is not open";
         return false;
     }
-    if (!settings_->Edit()) {
+    if (!settings_->Edit() || !settings_->SetValue(QStringLiteral("INI"), text)) {
         qCWarning(lcStore) << "The settings were not saved to" << path_ << ":"
                            << settings_->LastError();
+        settings_->CancelUpdate();
         return false;
     }
-    settings_->SetValue(QStringLiteral("INI"), text);
     const bool written = settings_->Update();
     if (!written) settings_->CancelUpdate();
+    // Back on the one settings row for the next read, which finds an empty table by itself.
     settings_->MoveFirst();
     return written;
 }

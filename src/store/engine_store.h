@@ -48,9 +48,9 @@ public:
     // the whole new store, never a part of it. `fill` runs on the new store, open with its
     // settings loaded, in the transaction that makes it; the settings are saved after it. When
     // `fill` returns false or any write fails, nothing is created.
-    bool CreateStore(const QString& path, const std::function<bool()>& fill = {});
+    [[nodiscard]] bool CreateStore(const QString& path, const std::function<bool()>& fill = {});
     // Opens the store; what interrupted runs left beside it is removed first.
-    bool OpenStore(const QString& path);
+    [[nodiscard]] bool OpenStore(const QString& path);
     void CloseStore();
     bool IsOpen() const { return db_ != nullptr; }
     const QString& Path() const { return path_; }
@@ -59,10 +59,10 @@ public:
     // failure or a kill at any step leaves the old content, and the file keeps its mode and
     // links. A store that another connection holds, or one that cannot be written, is left
     // as it is. False when it was not compacted.
-    static bool CompactStore(const QString& path);
+    [[nodiscard]] static bool CompactStore(const QString& path);
 
     QString ReadSettingsText() const;
-    bool WriteSettingsText(const QString& text);
+    [[nodiscard]] bool WriteSettingsText(const QString& text);
 
     int CountEngines();
     int MaxOrder();

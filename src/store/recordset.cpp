@@ -104,7 +104,8 @@ bool Recordset::Refresh() {
 }
 
 int Recordset::RecordCount() {
-    Refresh();
+    // Rows that cannot be read again are counted as they were last read; LastError tells why.
+    (void)Refresh();
     return static_cast<int>(rows_.size());
 }
 

@@ -26,7 +26,7 @@ public:
     Recordset(sqlite3* db, const TableSchema& table);
 
     // (Re)reads every row; false with LastError() when the table cannot be read.
-    bool Requery();
+    [[nodiscard]] bool Requery();
     // Tells the cursor that the table was changed behind it: the next FindFirst, MoveFirst,
     // AddNew or RecordCount reads the rows again. A row begun with Edit stays the row written.
     void MarkStale() { stale_ = true; }
@@ -45,16 +45,16 @@ public:
     // null QVariant for a field never written, for an unknown field or without a current row.
     QVariant Value(const QString& field) const;
     // Sets a field of the row being added or edited.
-    bool SetValue(const QString& field, const QVariant& value);
+    [[nodiscard]] bool SetValue(const QString& field, const QVariant& value);
 
     // Starts a new row. Its ID is known at once, as the database will assign it.
-    bool AddNew();
-    bool Edit();
+    [[nodiscard]] bool AddNew();
+    [[nodiscard]] bool Edit();
     // Writes the row begun with AddNew or Edit, wherever the cursor has moved since; false
     // with LastError() when refused or when that row is gone.
-    bool Update();
+    [[nodiscard]] bool Update();
     void CancelUpdate();
-    bool Delete();
+    [[nodiscard]] bool Delete();
 
     const StoreError& LastError() const { return error_; }
 
@@ -77,14 +77,14 @@ private:
     bool Wrote(bool written);
     bool HasCurrent() const;
     std::optional<qint64> NextAutoIncrementValue();
-    bool InsertBuffer();
+    [[nodiscard]] bool InsertBuffer();
     std::optional<size_t> FindByScan(const Criteria& criteria) const;
     std::optional<size_t> FindEqual(const Comparison& comparison);
     void RowsChanged();
     // Reads the rows again when the table changed behind the cursor.
-    bool Refresh();
+    [[nodiscard]] bool Refresh();
     std::optional<size_t> IndexOfRowid(qint64 rowid) const;
-    bool UpdateBuffer();
+    [[nodiscard]] bool UpdateBuffer();
 
     sqlite3* db_;
     const TableSchema& table_;

@@ -7,7 +7,7 @@
 namespace kv {
 
 // The database engine's error number and description, as the store's messages show them.
-struct StoreError {
+struct [[nodiscard]] StoreError {
     int code = 0;
     QString description;
 

@@ -16,12 +16,13 @@ QString LinkTarget(const QString& path);
 // Creates a new, empty file beside `storePath` whose name marks it as one of ours
 // ("Data.kvd.kvnew-" and six characters), with the mode a new file gets (0644 less the
 // umask). Returns its path, or an empty text with `error` set.
-QString NewFileBeside(const QString& storePath, StoreError& error);
+[[nodiscard]] QString NewFileBeside(const QString& storePath, StoreError& error);
 
 // Makes `built` the file at `storePath` by one rename, after it is on disk: it takes over the
 // mode of the file it replaces, and journals left by the replaced file are removed first so
 // that they are never applied to the new one. The folder is synced after the rename.
-bool RenameIntoPlace(const QString& built, const QString& storePath, StoreError& error);
+[[nodiscard]] bool RenameIntoPlace(const QString& built, const QString& storePath,
+                                   StoreError& error);
 
 // Removes a file and any journal SQLite left beside it.
 void RemoveWithJournals(const QString& path);

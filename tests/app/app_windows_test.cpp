@@ -56,7 +56,7 @@ protected:
     }
 
     DesktopServices desktop_;
-    Application app_{desktop_.Services()};
+    Application app_{desktop_.Platform()};
     QStringList messages_;
 };
 

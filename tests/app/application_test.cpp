@@ -3,6 +3,7 @@
 #include "store/engine_store.h"
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -99,6 +100,22 @@ TEST_F(ApplicationTest, ADamagedStoreIsReportedAndLeftAsItWas) {
     ASSERT_EQ(exitRequested.count(), 1);
     EXPECT_EQ(exitRequested.at(0).at(0).toInt(), 1);
     EXPECT_EQ(FileBytes(storePath), before);
+}
+
+TEST_F(ApplicationTest, AStoreThatCannotBeMadeIsReportedOnce) {
+    // A file where the data folder should be: the store's folder cannot be made.
+    const QString storePath = kvtest::TempHome::Current().StorePath();
+    const QString folder = QFileInfo(storePath).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto app = NewApp();
+    EXPECT_EQ(app->Main(), Application::StartResult::Failed);
+    EXPECT_TRUE(app->StoreClosed());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, StoreMessage::Kind::CreateFailed);
 }
 
 TEST_F(ApplicationTest, SearchPagesAreRemovedAtStartAndAtExitButNotByASecondInstance) {

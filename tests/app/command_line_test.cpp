@@ -92,9 +92,9 @@ TEST(CommandLineVersionTest, NamesTheProgramAndTheVersionTheAboutBoxShows) {
 
 TEST(InstanceProtocolTest, CommandsWithoutArgumentsCrossTheWireAsThemselves) {
     for (const Command command : {Command::Toggle, Command::Manage, Command::Settings}) {
-        QString problem;
-        const auto decoded = kv::DecodeRequest(kv::EncodeRequest({command}).chopped(1), &problem);
-        ASSERT_TRUE(decoded) << problem.toStdString();
+        QString error;
+        const auto decoded = kv::DecodeRequest(kv::EncodeRequest({command}).chopped(1), &error);
+        ASSERT_TRUE(decoded) << error.toStdString();
         EXPECT_EQ(decoded->command, command);
     }
 }

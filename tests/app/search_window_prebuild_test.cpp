@@ -50,7 +50,7 @@ protected:
         QSettings config(UserConfigFile(), QSettings::IniFormat);
         config.setValue(QStringLiteral("FirstStartDone"), QStringLiteral("1"));
         config.sync();
-        app_ = std::make_unique<Application>(desktop_.Services());
+        app_ = std::make_unique<Application>(desktop_.Platform());
         app_->SetMessageBoxSink(
             [this](QMessageBox::Icon, const QString&, const QString& text) { boxes_ << text; });
     }

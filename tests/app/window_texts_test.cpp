@@ -32,7 +32,7 @@ protected:
         QFont font = defaultFont_;
         font.setPointSizeF(font.pointSizeF() * GetParam());
         QApplication::setFont(font);
-        app_ = std::make_unique<Application>(desktop_.Services());
+        app_ = std::make_unique<Application>(desktop_.Platform());
         app_->SetMessageSink([this](const StoreMessage& message) { messages_ << message.text; });
         app_->SetMessageBoxSink(
             [this](QMessageBox::Icon, const QString&, const QString& text) { messages_ << text; });

@@ -32,7 +32,7 @@ TEST(BrowserImportTest, FirefoxSearchEnginesKeepTheirMethodParametersCharsetAndI
     ASSERT_EQ(sources.size(), 1u);
     const ImportSource& source = sources[0];
     EXPECT_EQ(source.title, "Firefox default-release: search engines");
-    EXPECT_EQ(source.problem, "");
+    EXPECT_EQ(source.error, "");
     ASSERT_EQ(source.engines.size(), 4u);
 
     const ForeignEngine& get = source.engines[0];
@@ -40,7 +40,7 @@ TEST(BrowserImportTest, FirefoxSearchEnginesKeepTheirMethodParametersCharsetAndI
     EXPECT_FALSE(get.post);
     EXPECT_EQ(get.address, "https://wiki.example/find?q={searchTerms}&ch=a%20b");
     EXPECT_EQ(QImage::fromData(get.iconFile).size(), QSize(16, 16));
-    EXPECT_EQ(kv::ForeignEngineProblem(get), "");
+    EXPECT_EQ(kv::ForeignEngineError(get), "");
 
     const ForeignEngine& post = source.engines[1];
     EXPECT_TRUE(post.post);
@@ -49,11 +49,11 @@ TEST(BrowserImportTest, FirefoxSearchEnginesKeepTheirMethodParametersCharsetAndI
     EXPECT_EQ(post.params, (kv::FormEntries{{"query", "{searchTerms}"}}));
     EXPECT_EQ(post.charset, "windows-1251");
     EXPECT_FALSE(QImage::fromData(post.iconFile).isNull());
-    EXPECT_EQ(kv::ForeignEngineProblem(post), "");
+    EXPECT_EQ(kv::ForeignEngineError(post), "");
 
     // Listed, but refused with a reason.
-    EXPECT_NE(kv::ForeignEngineProblem(source.engines[2]), "");
-    EXPECT_TRUE(kv::ForeignEngineProblem(source.engines[3]).contains("{moz:locale}"));
+    EXPECT_NE(kv::ForeignEngineError(source.engines[2]), "");
+    EXPECT_TRUE(kv::ForeignEngineError(source.engines[3]).contains("{moz:locale}"));
 }
 
 TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
@@ -70,7 +70,7 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
     const auto sources = kv::FindBrowserSources();
     const ImportSource* source = FindSource(sources, "Firefox default: keyword bookmarks");
     ASSERT_TRUE(source);
-    EXPECT_EQ(source->problem, "");
+    EXPECT_EQ(source->error, "");
     ASSERT_EQ(source->engines.size(), 5u);
     EXPECT_EQ(source->engines[0].name, "Dictionary");
     EXPECT_EQ(source->engines[0].address, "https://dict.example/?w={searchTerms}");
@@ -80,13 +80,13 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
     EXPECT_TRUE(source->engines[1].post);
     EXPECT_EQ(source->engines[1].params,
               (kv::FormEntries{{"q", "{searchTerms}"}, {"lang", "en gb"}}));
-    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[1]), "");
+    EXPECT_EQ(kv::ForeignEngineError(source->engines[1]), "");
     // A bookmark without "%s" has no place for the words.
-    EXPECT_NE(kv::ForeignEngineProblem(source->engines[2]), "");
+    EXPECT_NE(kv::ForeignEngineError(source->engines[2]), "");
     EXPECT_EQ(source->engines[3].address, "https://upper.example/?w={searchTerms}");
-    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[3]), "");
+    EXPECT_EQ(kv::ForeignEngineError(source->engines[3]), "");
     EXPECT_EQ(source->engines[4].params, (kv::FormEntries{{"q", "{searchTerms}"}}));
-    EXPECT_EQ(kv::ForeignEngineProblem(source->engines[4]), "");
+    EXPECT_EQ(kv::ForeignEngineError(source->engines[4]), "");
 }
 
 TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
@@ -115,8 +115,8 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     ASSERT_TRUE(chromium);
     ASSERT_EQ(chromium->engines.size(), 3u);
     EXPECT_EQ(chromium->engines[0].charset, "windows-1252");
-    EXPECT_EQ(kv::ForeignEngineProblem(chromium->engines[0]), "");
-    EXPECT_TRUE(kv::ForeignEngineProblem(chromium->engines[1]).contains("{google:RLZ}"));
+    EXPECT_EQ(kv::ForeignEngineError(chromium->engines[0]), "");
+    EXPECT_TRUE(kv::ForeignEngineError(chromium->engines[1]).contains("{google:RLZ}"));
     EXPECT_TRUE(chromium->engines[2].post);
     EXPECT_EQ(chromium->engines[2].params,
               (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "chromium"}}));
@@ -173,7 +173,7 @@ QByteArray WithDeclaredSize(QByteArray file, quint32 size) {
     return file;
 }
 
-TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAProblemAndNoEngines) {
+TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAnErrorAndNoEngines) {
     const QByteArray good = kv::PackMozLz4(R"({"engines":[{"_name":"A"}]})");
     const QByteArray wrongMagic = QByteArray("mozLz41") + '\0' + good.mid(8);
     struct Case {
@@ -193,7 +193,7 @@ TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAProblemAndNoEngines) {
         kvtest::WriteBytes(profile + "/search.json.mozlz4", c.file);
         const auto sources = kv::FindBrowserSources();
         ASSERT_EQ(sources.size(), 1u) << c.what;
-        EXPECT_NE(sources[0].problem, "") << c.what;
+        EXPECT_NE(sources[0].error, "") << c.what;
         EXPECT_TRUE(sources[0].engines.empty()) << c.what;
     }
 
@@ -203,7 +203,7 @@ TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAProblemAndNoEngines) {
     kvtest::WriteBytes(webData, QByteArray("This is not a database, just text.\n").repeated(200));
     kvtest::WriteBytes(places, QByteArray(4096, 'x'));
     for (const ImportSource& source : kv::FindBrowserSources()) {
-        EXPECT_TRUE(source.problem.contains("not a database")) << source.problem.toStdString();
+        EXPECT_TRUE(source.error.contains("not a database")) << source.error.toStdString();
         EXPECT_TRUE(source.engines.empty());
     }
 
@@ -215,24 +215,24 @@ TEST(BrowserImportTest, DamagedFilesGiveTheirSourceAProblemAndNoEngines) {
     const auto sources = kv::FindBrowserSources();
     ASSERT_EQ(sources.size(), 2u);
     for (const ImportSource& source : sources) {
-        EXPECT_TRUE(source.problem.contains("does not hold")) << source.problem.toStdString();
+        EXPECT_TRUE(source.error.contains("does not hold")) << source.error.toStdString();
         EXPECT_TRUE(source.engines.empty());
     }
 }
 
 TEST(BrowserImportTest, MozLz4RoundTripsAndChecksTheAnnouncedSize) {
     const QByteArray content = QByteArray("{\"engines\":[]} ").repeated(1000);
-    QByteArray unpacked;
-    EXPECT_EQ(kv::UnpackMozLz4(kv::PackMozLz4(content), &unpacked), "");
-    EXPECT_EQ(unpacked, content);
+    QString error;
+    EXPECT_EQ(kv::UnpackMozLz4(kv::PackMozLz4(content), &error), content) << error.toStdString();
     // The announced size must be what the block unpacks to, no less and no more.
     for (const qsizetype announced : {content.size() - 1, content.size() + 1, content.size() * 2}) {
         SCOPED_TRACE(announced);
-        unpacked = "left from before";
-        const QString problem = kv::UnpackMozLz4(
-            WithDeclaredSize(kv::PackMozLz4(content), static_cast<quint32>(announced)), &unpacked);
-        EXPECT_NE(problem, "");
-        EXPECT_TRUE(unpacked.isEmpty());
+        error.clear();
+        EXPECT_EQ(
+            kv::UnpackMozLz4(
+                WithDeclaredSize(kv::PackMozLz4(content), static_cast<quint32>(announced)), &error),
+            std::nullopt);
+        EXPECT_NE(error, "");
     }
 }
 

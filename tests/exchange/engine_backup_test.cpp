@@ -88,8 +88,10 @@ TEST_F(EngineBackupTest, RestoringIntoAFreshHomeGivesTheSameRows) {
     ASSERT_NE(catalogue.Add(odd, 7), 0);
     ASSERT_NE(catalogue.Add(get, 2147483647), 0);
 
-    ASSERT_EQ(kv::WriteEngineBackupFile(catalogue, backupPath), QString());
-    ASSERT_EQ(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath), QString());
+    QString error;
+    ASSERT_TRUE(kv::WriteEngineBackupFile(catalogue, backupPath, &error)) << error.toStdString();
+    ASSERT_TRUE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath, &error))
+        << error.toStdString();
 
     // The backup lists by Order, so compare the rows as sets of rows.
     QStringList before = DefinitionsRows(source.Path());
@@ -104,7 +106,7 @@ TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
     EngineFields get;
     get.name = "Wiki";
     for (const int order : {1, 2, 3}) ASSERT_NE(source.Catalogue().Add(get, order), 0);
-    ASSERT_EQ(kv::WriteEngineBackupFile(source.Catalogue(), backupPath), QString());
+    ASSERT_TRUE(kv::WriteEngineBackupFile(source.Catalogue(), backupPath, nullptr));
     QFile file(backupPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray good = file.readAll();
@@ -121,7 +123,7 @@ TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
     const struct {
         const char* what;
         QByteArray document;
-        QString problemStart;
+        QString errorStart;
     } cases[] = {
         {"not JSON", "PK\x03\x04 a zip file", "The file is damaged or not a backup"},
         {"truncated", good.left(good.size() / 2), "The file is damaged or not a backup"},
@@ -148,12 +150,14 @@ TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.document);
         file.close();
-        const QString problem = kv::RestoreEngineBackupFile(target.Catalogue(), backupPath);
-        EXPECT_TRUE(problem.startsWith(c.problemStart)) << problem.toStdString();
+        QString error;
+        EXPECT_FALSE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath, &error));
+        EXPECT_TRUE(error.startsWith(c.errorStart)) << error.toStdString();
         EXPECT_EQ(DefinitionsRows(target.Path()), rowsBefore);
     }
-    EXPECT_TRUE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath + ".missing")
-                    .startsWith("The file cannot be read"));
+    QString error;
+    EXPECT_FALSE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath + ".missing", &error));
+    EXPECT_TRUE(error.startsWith("The file cannot be read")) << error.toStdString();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ForeignEngineTest, GetAddressesReceiveTheWordsInTheEnginesCharset) {
     };
     for (const Case& c : cases) {
         const ForeignEngine engine{.name = "Site", .address = c.address, .charset = c.charset};
-        ASSERT_EQ(kv::ForeignEngineProblem(engine), QString()) << c.address.toStdString();
+        ASSERT_EQ(kv::ForeignEngineError(engine), QString()) << c.address.toStdString();
         EXPECT_EQ(Dispatched(kv::ToEngineFields(engine, {}), c.words), c.expected);
     }
 }
@@ -79,7 +79,7 @@ TEST(ForeignEngineTest, RefusesWhatCannotBecomeASearch) {
         {.name = "Browser2", .address = "https://example.org/?q={searchTerms}&x={moz:locale}"},
     };
     for (const ForeignEngine& engine : refused)
-        EXPECT_NE(kv::ForeignEngineProblem(engine), QString()) << engine.name.toStdString();
+        EXPECT_NE(kv::ForeignEngineError(engine), QString()) << engine.name.toStdString();
 }
 
 TEST(ForeignEngineTest, IconsAreShrunkAndUnreadableOnesGetTheFallback) {

@@ -54,14 +54,15 @@ TEST(OpenSearchDescriptionTest, ReadsGetPostAndLegacyCharsetDescriptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto read = kv::ReadOpenSearchDescriptionFile(Fixture(c.file));
-        ASSERT_EQ(read.problem, QString());
-        EXPECT_EQ(read.engine.name, c.name);
-        EXPECT_EQ(read.engine.address, c.address);
-        EXPECT_EQ(read.engine.post, c.post);
-        EXPECT_EQ(read.engine.params, c.params);
-        EXPECT_EQ(read.engine.charset, c.charset);
-        EXPECT_EQ(read.engine.iconAddress, QUrl(c.iconAddress));
+        QString error;
+        const auto read = kv::ReadOpenSearchDescriptionFile(Fixture(c.file), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->name, c.name);
+        EXPECT_EQ(read->address, c.address);
+        EXPECT_EQ(read->post, c.post);
+        EXPECT_EQ(read->params, c.params);
+        EXPECT_EQ(read->charset, c.charset);
+        EXPECT_EQ(read->iconAddress, QUrl(c.iconAddress));
     }
 }
 
@@ -72,30 +73,34 @@ TEST(OpenSearchDescriptionTest, TakesTheFirstInputEncodingThatIsACharset) {
         WithUrl("<InputEncoding>windows-125{inputEncoding}1</InputEncoding>"
                 "<InputEncoding>no-such-charset</InputEncoding>"
                 "<InputEncoding>Shift_JIS</InputEncoding><InputEncoding>UTF-8</InputEncoding>" +
-                get));
-    EXPECT_EQ(read.engine.charset, "Shift_JIS");
-    EXPECT_EQ(
-        ReadOpenSearchDescription(WithUrl("<InputEncoding>no-such-charset</InputEncoding>" + get))
-            .engine.charset,
-        QString());
+                get),
+        nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->charset, "Shift_JIS");
+    const auto unknown = ReadOpenSearchDescription(
+        WithUrl("<InputEncoding>no-such-charset</InputEncoding>" + get), nullptr);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->charset, QString());
 }
 
 TEST(OpenSearchDescriptionTest, TakesTheSixteenPixelDataImage) {
-    const auto read = kv::ReadOpenSearchDescriptionFile(Fixture("get.xml"));
-    ASSERT_EQ(read.problem, QString());
-    const QImage icon = QImage::fromData(read.engine.iconFile);
+    QString error;
+    const auto read = kv::ReadOpenSearchDescriptionFile(Fixture("get.xml"), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    const QImage icon = QImage::fromData(read->iconFile);
     EXPECT_EQ(icon.size(), QSize(16, 16));
-    EXPECT_TRUE(read.engine.iconAddress.isEmpty());
+    EXPECT_TRUE(read->iconAddress.isEmpty());
 
     // An image that is neither data nor a web address is left out, not taken as the address.
     const auto odd = ReadOpenSearchDescription(
         WithUrl("<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>"
                 "<Image width=\"16\">file:///etc/passwd</Image>"
                 "<Image width=\"16\">data:image/png;base64,@@@</Image>"
-                "<Image>https://a.example/i.png</Image>"));
-    EXPECT_EQ(odd.problem, QString());
-    EXPECT_EQ(odd.engine.iconAddress, QUrl("https://a.example/i.png"));
-    EXPECT_TRUE(odd.engine.iconFile.isEmpty());
+                "<Image>https://a.example/i.png</Image>"),
+        &error);
+    ASSERT_TRUE(odd) << error.toStdString();
+    EXPECT_EQ(odd->iconAddress, QUrl("https://a.example/i.png"));
+    EXPECT_TRUE(odd->iconFile.isEmpty());
 }
 
 TEST(OpenSearchDescriptionTest, RefusesBadDocumentsWithAReason) {
@@ -104,7 +109,7 @@ TEST(OpenSearchDescriptionTest, RefusesBadDocumentsWithAReason) {
     struct Case {
         const char* what;
         QByteArray document;
-        QString problemStart;
+        QString errorStart;
     } cases[] = {
         {"not well-formed", WithUrl(get).chopped(3), "The description is not well-formed XML"},
         {"empty", "", "The description is not well-formed XML"},
@@ -156,13 +161,13 @@ TEST(OpenSearchDescriptionTest, RefusesBadDocumentsWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto read = ReadOpenSearchDescription(c.document);
-        EXPECT_TRUE(read.problem.startsWith(c.problemStart)) << read.problem.toStdString();
-        EXPECT_EQ(read.engine.address, QString());
+        QString error;
+        EXPECT_FALSE(ReadOpenSearchDescription(c.document, &error));
+        EXPECT_TRUE(error.startsWith(c.errorStart)) << error.toStdString();
     }
     // A bare DOCTYPE declares nothing and is harmless.
-    EXPECT_EQ(ReadOpenSearchDescription("<!DOCTYPE OpenSearchDescription>" + WithUrl(get)).problem,
-              QString());
+    EXPECT_TRUE(
+        ReadOpenSearchDescription("<!DOCTYPE OpenSearchDescription>" + WithUrl(get), nullptr));
 }
 
 TEST(OpenSearchDescriptionTest, HugeOrMissingFilesAreRefused) {
@@ -174,10 +179,11 @@ TEST(OpenSearchDescriptionTest, HugeOrMissingFilesAreRefused) {
                 "<Description>" +
                 QByteArray(4 * kv::kMaxOpenSearchDescriptionBytes, 'x') + "</Description>"));
     file.close();
-    EXPECT_TRUE(
-        kv::ReadOpenSearchDescriptionFile(huge).problem.startsWith("The description is larger"));
-    EXPECT_TRUE(kv::ReadOpenSearchDescriptionFile(huge + ".missing")
-                    .problem.startsWith("The file cannot be read"));
+    QString error;
+    EXPECT_FALSE(kv::ReadOpenSearchDescriptionFile(huge, &error));
+    EXPECT_TRUE(error.startsWith("The description is larger")) << error.toStdString();
+    EXPECT_FALSE(kv::ReadOpenSearchDescriptionFile(huge + ".missing", &error));
+    EXPECT_TRUE(error.startsWith("The file cannot be read")) << error.toStdString();
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ TEST(OpenSearchExportTest, ExportedEnginesReadBackAsTheSameRows) {
     for (const ForeignEngine& engine : engines) rows.push_back(kv::ToEngineFields(engine, {}));
 
     const kv::OpenSearchExport exported = kv::ExportOpenSearchFiles(rows, ExportFolder());
-    EXPECT_EQ(exported.problems, QStringList());
+    EXPECT_EQ(exported.errors, QStringList());
     ASSERT_EQ(exported.written.size(), qsizetype(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name.toStdString());
-        const auto read = kv::ReadOpenSearchDescriptionFile(exported.written[qsizetype(i)]);
-        ASSERT_EQ(read.problem, QString());
-        const EngineFields back = kv::ToEngineFields(read.engine, "no icon");
+        QString error;
+        const auto read = kv::ReadOpenSearchDescriptionFile(exported.written[qsizetype(i)], &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        const EngineFields back = kv::ToEngineFields(*read, "no icon");
         EXPECT_EQ(back.name, rows[i].name);
         EXPECT_EQ(back.data1, rows[i].data1);
         EXPECT_EQ(back.data2, rows[i].data2);
@@ -89,11 +90,11 @@ TEST(OpenSearchExportTest, EnginesThatCannotBeGivenBackAreReported) {
     const kv::OpenSearchExport exported = kv::ExportOpenSearchFiles(rows, ExportFolder());
     ASSERT_EQ(exported.written.size(), 1);
     EXPECT_TRUE(exported.written[0].endsWith("/Good.xml"));
-    ASSERT_EQ(exported.problems.size(), 4);
-    EXPECT_TRUE(exported.problems[0].startsWith("NoWords: ")) << exported.problems[0].toStdString();
-    EXPECT_TRUE(exported.problems[1].startsWith("Local: "));
-    EXPECT_TRUE(exported.problems[2].startsWith("BadPage: "));
-    EXPECT_TRUE(exported.problems[3].startsWith("Braces: "));
+    ASSERT_EQ(exported.errors.size(), 4);
+    EXPECT_TRUE(exported.errors[0].startsWith("NoWords: ")) << exported.errors[0].toStdString();
+    EXPECT_TRUE(exported.errors[1].startsWith("Local: "));
+    EXPECT_TRUE(exported.errors[2].startsWith("BadPage: "));
+    EXPECT_TRUE(exported.errors[3].startsWith("Braces: "));
 }
 
 TEST(OpenSearchExportTest, FileNamesAreSafeAndNothingIsOverwritten) {

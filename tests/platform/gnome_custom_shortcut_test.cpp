@@ -51,10 +51,9 @@ TEST_F(GnomeCustomShortcutTest, AddsUpdatesAndRemovesItsOwnEntryBesideTheUsers) 
                QStringLiteral("['%1']").arg(kUserEntry)});
     ASSERT_EQ(GnomeShortcutInstalled(), false);
 
-    QString problem;
-    ASSERT_TRUE(
-        InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &problem))
-        << problem.toStdString();
+    QString error;
+    ASSERT_TRUE(InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &error))
+        << error.toStdString();
     EXPECT_EQ(List(), QStringLiteral("['%1', '%2']").arg(kUserEntry, GnomeShortcutPath()));
     EXPECT_EQ(EntryKey("name"), "'Korvalen'");
     EXPECT_EQ(EntryKey("command"), "'korvalen --toggle'");
@@ -62,11 +61,11 @@ TEST_F(GnomeCustomShortcutTest, AddsUpdatesAndRemovesItsOwnEntryBesideTheUsers) 
     EXPECT_EQ(GnomeShortcutInstalled(), true);
 
     // A new combination: the entry changes, the list keeps one copy of it.
-    ASSERT_TRUE(InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Super>F12"}, &problem));
+    ASSERT_TRUE(InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Super>F12"}, &error));
     EXPECT_EQ(List(), QStringLiteral("['%1', '%2']").arg(kUserEntry, GnomeShortcutPath()));
     EXPECT_EQ(EntryKey("binding"), "'<Super>F12'");
 
-    ASSERT_TRUE(RemoveGnomeShortcut(&problem)) << problem.toStdString();
+    ASSERT_TRUE(RemoveGnomeShortcut(&error)) << error.toStdString();
     EXPECT_EQ(List(), QStringLiteral("['%1']").arg(kUserEntry));
     EXPECT_EQ(EntryKey("command"), "''");
     EXPECT_EQ(GnomeShortcutInstalled(), false);
@@ -77,13 +76,13 @@ TEST_F(GnomeCustomShortcutTest, ReportsASettingsStoreItCannotUse) {
     ASSERT_TRUE(noSchemas.isValid());
     // No schemas installed: gsettings refuses every key.
     qputenv("XDG_DATA_DIRS", QFile::encodeName(noSchemas.path()));
-    QString problem;
+    QString error;
     EXPECT_FALSE(
-        InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &problem));
-    EXPECT_TRUE(problem.contains(QLatin1String("gsettings"))) << problem.toStdString();
-    problem.clear();
-    EXPECT_FALSE(RemoveGnomeShortcut(&problem));
-    EXPECT_FALSE(problem.isEmpty());
+        InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("gsettings"))) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(RemoveGnomeShortcut(&error));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(GnomeShortcutInstalled(), std::nullopt);
 }
 
@@ -91,9 +90,8 @@ TEST_F(GnomeCustomShortcutTest, OnGnomeTheInstalledShortcutCountsAsTheRegistered
     CommandLineHotkeys gnome(DesktopKind::kGnome);
     CommandLineHotkeys sway(DesktopKind::kSway);
     EXPECT_FALSE(gnome.Grab(1, 3, 'A'));
-    QString problem;
-    ASSERT_TRUE(
-        InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &problem));
+    QString error;
+    ASSERT_TRUE(InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &error));
     EXPECT_TRUE(gnome.Grab(1, 3, 'A'));
     EXPECT_FALSE(sway.Grab(1, 3, 'A'));
     // Letting go of the hotkey leaves the user's desktop settings alone.

@@ -138,7 +138,7 @@ TEST_F(InstanceSocketTest, RequestsReachTheHandlerAndItsReplyComesBack) {
     ASSERT_TRUE(server.Listen(SocketPath()));
 
     InstanceAnswer answer = Ask({InstanceRequest::Command::Toggle});
-    ASSERT_EQ(answer.status, InstanceAnswer::Status::Answered) << answer.problem.toStdString();
+    ASSERT_EQ(answer.status, InstanceAnswer::Status::Answered) << answer.error.toStdString();
     EXPECT_TRUE(answer.reply.ok);
     ASSERT_TRUE(handled);
     EXPECT_EQ(handled->command, InstanceRequest::Command::Toggle);
@@ -299,7 +299,7 @@ TEST_F(InstanceSocketTest, TellsNoInstanceFromOneThatDoesNotAnswer) {
     ASSERT_TRUE(silent.listen(SocketPath()));
     InstanceAnswer answer = Ask({InstanceRequest::Command::Toggle}, 500);
     EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
-    EXPECT_TRUE(answer.problem.contains("did not answer")) << answer.problem.toStdString();
+    EXPECT_TRUE(answer.error.contains("did not answer")) << answer.error.toStdString();
 
     QObject::connect(&silent, &QLocalServer::newConnection, [&silent] {
         while (QLocalSocket* socket = silent.nextPendingConnection()) {
@@ -309,7 +309,7 @@ TEST_F(InstanceSocketTest, TellsNoInstanceFromOneThatDoesNotAnswer) {
     });
     answer = Ask({InstanceRequest::Command::Toggle});
     EXPECT_EQ(answer.status, InstanceAnswer::Status::NoAnswer);
-    EXPECT_TRUE(answer.problem.contains("not valid")) << answer.problem.toStdString();
+    EXPECT_TRUE(answer.error.contains("not valid")) << answer.error.toStdString();
 }
 
 // Another user's process, as the server sees it: a connection whose peer is not the admitted

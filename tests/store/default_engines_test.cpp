@@ -15,7 +15,7 @@ class DefaultStoreTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        kv::CreateDefaultStore(store, path);
+        ASSERT_TRUE(kv::CreateDefaultStore(store, path));
         ASSERT_FALSE(store.IsOpen());
         ASSERT_TRUE(store.OpenStore(path));
     }

@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(store.OpenStore(path));
     }
     void OpenDefaultStore() {
-        CreateDefaultStore(store, path);
+        ASSERT_TRUE(CreateDefaultStore(store, path));
         ASSERT_TRUE(store.OpenStore(path));
     }
     // An empty store given engine A with a red icon and B with a blue one; returns their IDs.
@@ -508,7 +508,8 @@ TEST_F(EngineListsTest, AMoveIsAnnouncedAsMovesAndLeavesTheRowsAsTheStoreListsTh
                 {.name = QStringLiteral("E%1").arg(i), .order = c.orders[i], .icon = {}}));
         ASSERT_TRUE(lists.ReloadEngines());
         log.Take();
-        lists.MoveEngine(ids[static_cast<std::size_t>(c.moved)], c.direction);
+        EXPECT_EQ(lists.MoveEngine(ids[static_cast<std::size_t>(c.moved)], c.direction) != 0,
+                  !c.announced.isEmpty());
         EXPECT_EQ(Names(), c.listed);
         EXPECT_EQ(log.Take(), c.announced);
         ExpectInStepWithTheStore();
@@ -520,7 +521,7 @@ TEST_F(EngineListsTest, ReloadAllReadsIconsAndRowsAfreshInOneReset) {
     // Another program replaces B's icon and adds an engine.
     ASSERT_TRUE(store.Definitions().FindFirst(QStringLiteral("ID=%1").arg(b)));
     ASSERT_TRUE(store.Definitions().Edit());
-    store.Definitions().SetValue("Icon", SolidIcon(Qt::yellow));
+    ASSERT_TRUE(store.Definitions().SetValue("Icon", SolidIcon(Qt::yellow)));
     ASSERT_TRUE(store.Definitions().Update());
     const int c = kvtest::AddEngineRow(store.Definitions(), {.name = "C", .order = 0, .icon = {}});
     log.Take();

@@ -152,13 +152,13 @@ TEST_F(StoreTest, TextFieldsHoldAtMost255Characters) {
     CreateAndOpen();
     kv::Recordset& definitions = store.Definitions();
     ASSERT_TRUE(definitions.AddNew());
-    definitions.SetValue("Name", QString(255, QChar(u'ж')));
-    definitions.SetValue("Order", 1);
+    ASSERT_TRUE(definitions.SetValue("Name", QString(255, QChar(u'ж'))));
+    ASSERT_TRUE(definitions.SetValue("Order", 1));
     ASSERT_TRUE(definitions.Update());
 
     ASSERT_TRUE(definitions.AddNew());
-    definitions.SetValue("Name", QString(256, 'x'));
-    definitions.SetValue("Order", 2);
+    ASSERT_TRUE(definitions.SetValue("Name", QString(256, 'x')));
+    ASSERT_TRUE(definitions.SetValue("Order", 2));
     EXPECT_FALSE(definitions.Update());
     EXPECT_TRUE(definitions.LastError().IsSet());
     definitions.CancelUpdate();
@@ -171,7 +171,7 @@ TEST_F(StoreTest, EditChangesOnlyTheAssignedFields) {
     kv::Recordset& definitions = store.Definitions();
     ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(id)));
     ASSERT_TRUE(definitions.Edit());
-    definitions.SetValue("Name", "Renamed");
+    ASSERT_TRUE(definitions.SetValue("Name", "Renamed"));
     ASSERT_TRUE(definitions.Update());
     store.CloseStore();
     ASSERT_TRUE(store.OpenStore(path));
@@ -198,7 +198,7 @@ TEST_F(StoreTest, UpdateWritesTheRowEditBeganOnWhereverTheCursorMoved) {
         ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(c.edited[0] - 'A' + 1)));
         ASSERT_TRUE(definitions.Edit());
         c.move(definitions);
-        definitions.SetValue("Icon", QStringLiteral("edited %1").arg(c.edited));
+        ASSERT_TRUE(definitions.SetValue("Icon", QStringLiteral("edited %1").arg(c.edited)));
         ASSERT_TRUE(definitions.Update()) << c.edited;
 
         for (const char* name : {"A", "B", "C"}) {
@@ -221,7 +221,7 @@ TEST_F(StoreTest, UpdateOfAnEditedRowThatWasRemovedFails) {
     ASSERT_TRUE(definitions.FindFirst(QStringLiteral("ID=%1").arg(id)));
     ASSERT_TRUE(definitions.Edit());
     ASSERT_TRUE(store.Catalogue().Remove(id));
-    definitions.SetValue("Name", "Renamed");
+    ASSERT_TRUE(definitions.SetValue("Name", "Renamed"));
     EXPECT_FALSE(definitions.Update());
     EXPECT_TRUE(definitions.LastError().IsSet());
     EXPECT_EQ(store.CountEngines(), 0);

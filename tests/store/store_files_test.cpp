@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(StoreFilesTest, CreationKilledAtAnyMomentLeavesNoStoreOrAWholeOne) {
-    const auto create = [this] { kv::CreateDefaultStore(store, path); };
+    const auto create = [this] { EXPECT_TRUE(kv::CreateDefaultStore(store, path)); };
     KillMoments moments(Duration(create));
     ASSERT_TRUE(QFile::remove(path));
 
@@ -120,7 +120,7 @@ TEST_F(StoreFilesTest, CreationKilledAtAnyMomentLeavesNoStoreOrAWholeOne) {
 TEST_F(StoreFilesTest, CreationThatFailsHalfWayLeavesNothingBehind) {
     {
         const FileSizeLimit fullDisk(24 * 1024);
-        kv::CreateDefaultStore(store, path);
+        EXPECT_FALSE(kv::CreateDefaultStore(store, path));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(FolderFiles(), QStringList());
@@ -128,7 +128,7 @@ TEST_F(StoreFilesTest, CreationThatFailsHalfWayLeavesNothingBehind) {
     EXPECT_EQ(messages[0].kind, kv::StoreMessage::Kind::CreateFailed);
 
     // With room on the disk again, the next start makes the whole store.
-    kv::CreateDefaultStore(store, path);
+    ASSERT_TRUE(kv::CreateDefaultStore(store, path));
     ASSERT_TRUE(store.OpenStore(path));
     EXPECT_EQ(store.CountEngines(), kDefaultEngineCount);
 }
@@ -143,7 +143,9 @@ TEST_F(StoreFilesTest, CreationWhoseFillFailsPutsNoFileInPlace) {
     for (const bool storeThere : {false, true}) {
         SCOPED_TRACE(storeThere ? "over an existing store" : "where there is none");
         messages.clear();
-        if (storeThere) kv::CreateDefaultStore(store, path);
+        if (storeThere) {
+            ASSERT_TRUE(kv::CreateDefaultStore(store, path));
+        }
         const QByteArray before = FileBytes(path);
 
         EXPECT_FALSE(store.CreateStore(path, failingFill));
@@ -165,7 +167,7 @@ TEST_F(StoreFilesTest, AStoreReachedThroughALinkStaysTheLinkedFileWithItsMode) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     ASSERT_TRUE(QFile::link(linked, path));  // leads nowhere until the store is made
 
-    kv::CreateDefaultStore(store, path);
+    ASSERT_TRUE(kv::CreateDefaultStore(store, path));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     ASSERT_TRUE(QFileInfo(linked).isFile());
     ASSERT_TRUE(store.OpenStore(path));
@@ -194,7 +196,8 @@ TEST_F(StoreFilesTest, AStoreReachedThroughALinkStaysTheLinkedFileWithItsMode) {
 
 TEST_F(StoreFilesTest, CompactionKilledAtAnyMomentLosesNothing) {
     MakeStoreWithFreeSpace(40);
-    const auto compact = [this] { kv::EngineStore::CompactStore(path); };
+    // Whether it compacted or not, the store must hold everything it held: checked below.
+    const auto compact = [this] { (void)kv::EngineStore::CompactStore(path); };
     KillMoments moments(Duration(compact));
 
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -250,7 +253,7 @@ TEST_F(StoreFilesTest, AStoreAnotherConnectionHoldsOpenIsNotCompacted) {
 }
 
 TEST_F(StoreFilesTest, OpeningRemovesWhatInterruptedRunsLeftAndNothingElse) {
-    kv::CreateDefaultStore(store, path);
+    ASSERT_TRUE(kv::CreateDefaultStore(store, path));
     const QStringList leftovers = {"$KVa1B2c3.tmp", "$KVa1B2c3.tmp-journal",
                                    "Data.kvd.kvnew-Zz9Yy8", "Data.kvd.kvnew-Zz9Yy8-journal"};
     const QStringList others = {"$KVa1B2.tmp",

@@ -22,11 +22,11 @@ struct EngineRow {
 inline int AddEngineRow(kv::Recordset& definitions, const EngineRow& row) {
     EXPECT_TRUE(definitions.AddNew());
     const int id = definitions.Value("ID").toInt();
-    definitions.SetValue("Name", row.name);
-    definitions.SetValue("Data1", row.data1);
-    definitions.SetValue("PostMethod", row.postMethod);
-    definitions.SetValue("Order", row.order);
-    definitions.SetValue("Icon", row.icon);
+    EXPECT_TRUE(definitions.SetValue("Name", row.name));
+    EXPECT_TRUE(definitions.SetValue("Data1", row.data1));
+    EXPECT_TRUE(definitions.SetValue("PostMethod", row.postMethod));
+    EXPECT_TRUE(definitions.SetValue("Order", row.order));
+    EXPECT_TRUE(definitions.SetValue("Icon", row.icon));
     EXPECT_TRUE(definitions.Update()) << definitions.LastError().description.toStdString();
     return id;
 }

@@ -181,8 +181,8 @@ TEST_F(SettingsDialogsTest, OkWritesTheChosenLogOnStartAndRemovesTheOldOne) {
     const kvtest::TempHome& home = kvtest::TempHome::Current();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearAutostart(AutostartRoot::CurrentUser);
-        ClearAutostart(AutostartRoot::AllUsers);
+        ASSERT_TRUE(ClearAutostart(AutostartRoot::CurrentUser));
+        ASSERT_TRUE(ClearAutostart(AutostartRoot::AllUsers));
         if (c.currentBefore) {
             ASSERT_TRUE(SetAutostart(AutostartRoot::CurrentUser, exe));
         }
@@ -292,6 +292,23 @@ TEST_F(SettingsDialogsTest, TakenHotkeyIsReportedAndTheOldOneRegisteredAgain) {
     EXPECT_TRUE(IsAutostart(AutostartRoot::CurrentUser, exe));
     // The choices are still there for another try.
     EXPECT_EQ(Child<QComboBox>(*dialog, "cmbKey")->currentText(), "B");
+}
+
+TEST_F(SettingsDialogsTest, AFormerHotkeyTakenMeanwhileIsReportedLostToo) {
+    // Another program grabs the saved combination once the dialog lets it go for the new one.
+    backend.TakeByOtherProgram(3, 65);
+    backend.TakeByOtherProgram(3, 66);
+    auto dialog = NewSettings();
+    dialog->show();
+    Choose(*dialog, 3, 66);
+    ClickOk(*dialog);
+
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("The hotkey is already taken."));
+    EXPECT_TRUE(messages[0].text.contains("is no longer held either"))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(backend.Grabs().empty());
 }
 
 TEST_F(SettingsDialogsTest, TakenHotkeyWhileSwitchedOffRegistersNothing) {
@@ -552,10 +569,10 @@ TEST_F(CommandLineHotKeyDialogTest, SwitchingTheHotkeyOffRemovesTheGnomeShortcut
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     for (bool fromSettings : {false, true}) {
         SCOPED_TRACE(fromSettings);
-        QString problem;
+        QString error;
         ASSERT_TRUE(
-            InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &problem))
-            << problem.toStdString();
+            InstallGnomeShortcut({"Korvalen", "korvalen --toggle", "<Control><Alt>a"}, &error))
+            << error.toStdString();
         record.HotkeyEnabled = true;
         if (fromSettings) {
             auto dialog = NewSettings();

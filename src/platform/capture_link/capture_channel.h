@@ -19,7 +19,7 @@ public:
     explicit CaptureChannel(QLocalSocket* socket, QObject* parent = nullptr);
     ~CaptureChannel() override;
 
-    bool Send(const Message& message);
+    [[nodiscard]] bool Send(const Message& message);
     bool IsConnected() const;
     // Hands on the messages that arrived but were not read yet.
     void ReadPending();

@@ -52,6 +52,6 @@ struct Message {
 QByteArray EncodeMessage(const Message& message);
 // The message a line holds (without its line feed); nothing when it is not valid JSON, names an
 // unknown type or lacks a field of the right kind. The reason goes to the log.
-std::optional<Message> DecodeMessage(const QByteArray& line);
+[[nodiscard]] std::optional<Message> DecodeMessage(const QByteArray& line);
 
 }  // namespace kv::capture

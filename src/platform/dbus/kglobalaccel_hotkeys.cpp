@@ -33,7 +33,8 @@ KGlobalAccelHotkeys::KGlobalAccelHotkeys(QDBusConnection bus, QString descriptio
     : GlobalHotkeys(parent), bus_(std::move(bus)), description_(std::move(description)) {}
 
 KGlobalAccelHotkeys::~KGlobalAccelHotkeys() {
-    for (int id : ids_) Unregister(id);
+    // On the way out a refusal can only be logged, which Unregister does.
+    for (int id : ids_) (void)Unregister(id);
 }
 
 int KGlobalAccelHotkeys::QtKeyCombination(int modifiers, int virtualKey) {

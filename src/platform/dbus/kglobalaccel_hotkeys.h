@@ -22,8 +22,8 @@ public:
     KGlobalAccelHotkeys(const KGlobalAccelHotkeys&) = delete;
     KGlobalAccelHotkeys& operator=(const KGlobalAccelHotkeys&) = delete;
 
-    bool Grab(int id, int modifiers, int virtualKey) override;
-    bool Ungrab(int id) override;
+    [[nodiscard]] bool Grab(int id, int modifiers, int virtualKey) override;
+    [[nodiscard]] bool Ungrab(int id) override;
     HotkeyMechanism Mechanism() const override { return HotkeyMechanism::kKGlobalAccel; }
 
     // The Qt key code with modifiers that KDE stores for the combination; 0 for a key that has
@@ -35,7 +35,7 @@ private slots:
 
 private:
     QStringList ActionId(int id) const;
-    bool Unregister(int id);
+    [[nodiscard]] bool Unregister(int id);
 
     QDBusConnection bus_;
     QString description_;

@@ -27,8 +27,8 @@ public:
     PortalGlobalHotkeys(const PortalGlobalHotkeys&) = delete;
     PortalGlobalHotkeys& operator=(const PortalGlobalHotkeys&) = delete;
 
-    bool Grab(int id, int modifiers, int virtualKey) override;
-    bool Ungrab(int id) override;
+    [[nodiscard]] bool Grab(int id, int modifiers, int virtualKey) override;
+    [[nodiscard]] bool Ungrab(int id) override;
     HotkeyMechanism Mechanism() const override;
     bool ServiceRefused() const override { return refused_; }
 

@@ -65,8 +65,8 @@ PortalResponse CallPortalRequest(QDBusConnection bus, const QString& interface,
     detail::PortalResponseWaiter waiter;
     QString path = RequestPath(bus, token);
     if (!Listen(bus, path, &waiter)) {
-        failed.problem = QStringLiteral("cannot listen for the portal's answer to %1").arg(method);
-        qCWarning(lcPlatform).noquote() << failed.problem;
+        failed.error = QStringLiteral("cannot listen for the portal's answer to %1").arg(method);
+        qCWarning(lcPlatform).noquote() << failed.error;
         return failed;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -75,8 +75,8 @@ PortalResponse CallPortalRequest(QDBusConnection bus, const QString& interface,
     const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(wait.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         StopListening(bus, path, &waiter);
-        failed.problem = QStringLiteral("portal %1 failed: %2").arg(method, reply.errorMessage());
-        qCWarning(lcPlatform).noquote() << failed.problem;
+        failed.error = QStringLiteral("portal %1 failed: %2").arg(method, reply.errorMessage());
+        qCWarning(lcPlatform).noquote() << failed.error;
         return failed;
     }
     // Portals older than the handle_token convention answer on a path of their own.
@@ -95,14 +95,14 @@ PortalResponse CallPortalRequest(QDBusConnection bus, const QString& interface,
     }
     StopListening(bus, path, &waiter);
     if (!waiter.answered) {
-        failed.problem = QStringLiteral("portal %1 gave no answer in time").arg(method);
-        qCWarning(lcPlatform).noquote() << failed.problem;
+        failed.error = QStringLiteral("portal %1 gave no answer in time").arg(method);
+        qCWarning(lcPlatform).noquote() << failed.error;
         return failed;
     }
     if (waiter.response.code != 0) {
-        waiter.response.problem =
+        waiter.response.error =
             QStringLiteral("portal %1 refused (response %2)").arg(method).arg(waiter.response.code);
-        qCWarning(lcPlatform).noquote() << waiter.response.problem;
+        qCWarning(lcPlatform).noquote() << waiter.response.error;
     }
     return waiter.response;
 }

@@ -16,16 +16,16 @@ struct PortalResponse {
     // answer in time counts as 2.
     uint code = 2;
     QVariantMap results;
-    QString problem;
+    QString error;
 };
 
 // Calls a portal method that answers through an org.freedesktop.portal.Request object and
 // waits (running the event loop, at most `wait`) for its Response. `arguments` end with the
 // method's options, to which a handle_token is added; the Response is listened for at the
 // path that token gives before the call goes out, so a quick answer is not missed.
-PortalResponse CallPortalRequest(QDBusConnection bus, const QString& interface,
-                                 const QString& method, QVariantList arguments,
-                                 std::chrono::milliseconds wait);
+[[nodiscard]] PortalResponse CallPortalRequest(QDBusConnection bus, const QString& interface,
+                                               const QString& method, QVariantList arguments,
+                                               std::chrono::milliseconds wait);
 
 // A fresh token for handle_token and session_handle_token: a valid object path element.
 QString NewPortalToken();

@@ -8,8 +8,8 @@
 namespace kv {
 namespace {
 
-InstanceAnswer NoAnswer(const QString& problem) {
-    return {InstanceAnswer::Status::NoAnswer, {}, problem};
+InstanceAnswer NoAnswer(const QString& error) {
+    return {InstanceAnswer::Status::NoAnswer, {}, error};
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct InstanceAnswer {
     Status status = Status::NoInstance;
     InstanceReply reply{};
     // For NoAnswer: what went wrong, for the user, to follow "Korvalen is running but".
-    QString problem{};
+    QString error{};
 };
 
 // Sends one request to the instance listening at `socketPath` and waits at most `timeoutMs`

@@ -91,11 +91,11 @@ void InstanceConnection::Read() {
         Reply({false, QStringLiteral("The command is too long.")});
         return;
     }
-    QString problem;
-    const std::optional<InstanceRequest> request = DecodeRequest(reader_.Line(), &problem);
+    QString error;
+    const std::optional<InstanceRequest> request = DecodeRequest(reader_.Line(), &error);
     if (!request) {
-        qCWarning(lcPlatform) << "Refusing a command that is not valid:" << problem;
-        Reply({false, QStringLiteral("The command is not valid: ") + problem + '.'});
+        qCWarning(lcPlatform) << "Refusing a command that is not valid:" << error;
+        Reply({false, QStringLiteral("The command is not valid: ") + error + '.'});
         return;
     }
     // The handler may open a window and wait in an event loop of its own: the time-out must not

@@ -23,11 +23,11 @@ QByteArray Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-std::optional<QJsonObject> ParseObject(const QByteArray& line, QString* problem) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        *problem = QStringLiteral("not a JSON object");
+std::optional<QJsonObject> ParseObject(const QByteArray& line, QString* error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error) *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
     return document.object();
@@ -63,8 +63,8 @@ QByteArray EncodeReply(const InstanceReply& reply) {
     return Line(object);
 }
 
-std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* problem) {
-    const std::optional<QJsonObject> object = ParseObject(line, problem);
+std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* error) {
+    const std::optional<QJsonObject> object = ParseObject(line, error);
     if (!object) return std::nullopt;
     const QString command = object->value(kCommandKey).toString();
     InstanceRequest request;
@@ -78,28 +78,27 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* pr
         }
     }
     if (command != kSearch) {
-        *problem = QStringLiteral("unknown command");
+        *error = QStringLiteral("unknown command");
         return std::nullopt;
     }
     const QJsonValue words = object->value(kWordsKey);
     const QJsonValue engine = object->value(kEngineKey);
     if (!words.isString() || !engine.isString()) {
-        *problem = QStringLiteral("a search needs the words and the engine as texts");
+        *error = QStringLiteral("a search needs the words and the engine as texts");
         return std::nullopt;
     }
     request.command = InstanceRequest::Command::Search;
     request.words = words.toString();
     request.engine = engine.toString();
     if (request.words.trimmed().isEmpty()) {
-        *problem = QStringLiteral("a search needs words");
+        *error = QStringLiteral("a search needs words");
         return std::nullopt;
     }
     return request;
 }
 
 std::optional<InstanceReply> DecodeReply(const QByteArray& line) {
-    QString problem;
-    const std::optional<QJsonObject> object = ParseObject(line, &problem);
+    const std::optional<QJsonObject> object = ParseObject(line, nullptr);
     if (!object) return std::nullopt;
     const QJsonValue ok = object->value(kOkKey);
     const QJsonValue error = object->value(kErrorKey);

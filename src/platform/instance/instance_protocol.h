@@ -30,10 +30,10 @@ struct InstanceReply {
 // One line of the wire format, with its trailing line feed.
 QByteArray EncodeRequest(const InstanceRequest& request);
 QByteArray EncodeReply(const InstanceReply& reply);
-// The request a line (without its line feed) holds; nothing, with the reason in *problem, when
+// The request a line (without its line feed) holds; nothing, with the reason in *error, when
 // it is not a JSON object, names an unknown command or lacks a field of the right kind.
-std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* problem);
-std::optional<InstanceReply> DecodeReply(const QByteArray& line);
+[[nodiscard]] std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* error);
+[[nodiscard]] std::optional<InstanceReply> DecodeReply(const QByteArray& line);
 
 // Collects one line from the bytes of a connection, refusing lines over kMaxInstanceLineBytes
 // before they are held whole.

@@ -37,7 +37,7 @@ public:
     // Listens at `path`, taking over a socket file left by an instance that ended without
     // removing it: the caller holds the single-instance lock, so no live instance uses it.
     // False, logged, when the socket cannot be made; ErrorString() then tells why.
-    bool Listen(const QString& path);
+    [[nodiscard]] bool Listen(const QString& path);
     QString ErrorString() const;
     // The user whose processes get in: the user this process runs as unless set otherwise.
     // Tests set another one to see a connection of a stranger refused without being root.

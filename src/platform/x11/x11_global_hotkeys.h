@@ -22,8 +22,8 @@ public:
     X11GlobalHotkeys(const X11GlobalHotkeys&) = delete;
     X11GlobalHotkeys& operator=(const X11GlobalHotkeys&) = delete;
 
-    bool Grab(int id, int modifiers, int virtualKey) override;
-    bool Ungrab(int id) override;
+    [[nodiscard]] bool Grab(int id, int modifiers, int virtualKey) override;
+    [[nodiscard]] bool Ungrab(int id) override;
     HotkeyMechanism Mechanism() const override { return HotkeyMechanism::kX11Grab; }
 
     // Whether the application talks to an X server at all.

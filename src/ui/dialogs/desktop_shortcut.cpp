@@ -16,13 +16,13 @@ QString ErrTitle() {
 }  // namespace
 
 bool AddGnomeToggleShortcut(int modifiers, int virtualKey, const DialogMessageSink& message) {
-    QString problem;
+    QString error;
     const GnomeShortcut shortcut{QString::fromLatin1(kProductName), QLatin1String(kToggleCommand),
                                  GnomeAccelerator(modifiers, virtualKey)};
-    if (InstallGnomeShortcut(shortcut, &problem)) return true;
+    if (InstallGnomeShortcut(shortcut, &error)) return true;
     if (message) {
         message(QMessageBox::Warning, ErrTitle(),
-                QStringLiteral("Unable to add the GNOME shortcut:\n") + problem);
+                QStringLiteral("Unable to add the GNOME shortcut:\n") + error);
     }
     return false;
 }
@@ -34,10 +34,10 @@ void FollowHotkeySettings(const SettingsRecord& record, const DialogMessageSink&
         AddGnomeToggleShortcut(record.HotkeyModifiers, record.HotkeyVirtualKey, message);
         return;
     }
-    QString problem;
-    if (!RemoveGnomeShortcut(&problem) && message) {
+    QString error;
+    if (!RemoveGnomeShortcut(&error) && message) {
         message(QMessageBox::Warning, ErrTitle(),
-                QStringLiteral("Unable to remove the GNOME shortcut:\n") + problem);
+                QStringLiteral("Unable to remove the GNOME shortcut:\n") + error);
     }
 }
 

@@ -114,7 +114,8 @@ void frmHotKey::EnableRule() {
 }
 
 void frmHotKey::SwitchOffAndClose() {
-    hotKey_.DeleteHotkey(kSearchHotkeyId);
+    // False only when no hotkey was held: then there is nothing to let go.
+    (void)hotKey_.DeleteHotkey(kSearchHotkeyId);
     record_.HotkeyEnabled = false;
     settingsStore_.SaveSettings();
     FollowHotkeySettings(record_, message_);

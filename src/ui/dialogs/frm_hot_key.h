@@ -37,7 +37,7 @@ public:
 
     void LoadValues();
     // False when the chosen hotkey is taken; nothing is changed then.
-    bool ApplyValues();
+    [[nodiscard]] bool ApplyValues();
 
     // Replaces the real question box, which asks before anything is added to the desktop.
     void SetQuestion(DialogQuestion question) { question_ = std::move(question); }

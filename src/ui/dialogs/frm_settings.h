@@ -39,7 +39,7 @@ public:
 
     void LoadValues();
     // False when the chosen hotkey is taken; nothing is changed then.
-    bool ApplyValues();
+    [[nodiscard]] bool ApplyValues();
 
 private:
     void ApplyAutostart();

@@ -2,11 +2,13 @@
 
 #include "platform/global_hotkeys.h"
 #include "platform/hotkey.h"
+#include "platform/hotkey_bindings.h"
 #include "platform/maker_addresses.h"
 #include "settings/settings_record.h"
 #include "ui/dialogs/desktop_shortcut.h"
 #include "ui/dialogs/fill_key_list.h"
 #include "ui/dialogs/twips_layout.h"
+#include "ui/widgets/ui_log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,15 +112,21 @@ bool HotkeyFrame::ApplyValues(SettingsRecord& record, HotKey& hotKey,
     const int modifiers = Modifiers();
     const int virtualKey = VirtualKey();
     if (HotkeyChecked() && !hotKey.AddHotkey(kSearchHotkeyId, modifiers, virtualKey)) {
+        QString text = QStringLiteral("The hotkey is already taken. Please select a new hotkey.");
         // Only a combination that was held is taken back: asking a service that has just
         // refused would put another request before the user.
-        if (wasHeld) {
-            hotKey.AddHotkey(kSearchHotkeyId, record.HotkeyModifiers, record.HotkeyVirtualKey);
+        if (wasHeld &&
+            !hotKey.AddHotkey(kSearchHotkeyId, record.HotkeyModifiers, record.HotkeyVirtualKey)) {
+            // Another program took the old combination while it was let go for the new one.
+            const QString former = HotkeyText(record.HotkeyModifiers, record.HotkeyVirtualKey);
+            qCWarning(lcUi) << "The former hotkey" << former << "could not be registered again";
+            text += QStringLiteral(
+                        "\n\nThe hotkey %1 is no longer held either, so no key opens "
+                        "Korvalen until a new one is chosen.")
+                        .arg(former);
         }
-        if (message) {
-            message(QMessageBox::Warning, QString::fromLatin1(kProductName) + " - Err",
-                    QStringLiteral("The hotkey is already taken. Please select a new hotkey."));
-        }
+        if (message)
+            message(QMessageBox::Warning, QString::fromLatin1(kProductName) + " - Err", text);
         return false;
     }
     StoreValues(record, message);

@@ -33,7 +33,8 @@ public:
     // one is registered again when it was on, the record stays as it was and the result is
     // false. Where the desktop's own shortcut stands in for the hotkey nothing is registered:
     // the record takes the combination and a GNOME shortcut the user added follows it.
-    bool ApplyValues(SettingsRecord& record, HotKey& hotKey, const DialogMessageSink& message);
+    [[nodiscard]] bool ApplyValues(SettingsRecord& record, HotKey& hotKey,
+                                   const DialogMessageSink& message);
 
     bool HotkeyChecked() const;
     int Modifiers() const;

@@ -246,9 +246,9 @@ void frmEngines::RefreshButtons() {
 void frmEngines::Move(EngineCatalogue::Direction direction) {
     const QString key = list_->SelectedKey();
     if (key.isEmpty()) return;
-    // A refused swap changes nothing; the moved engine stays selected in this list and chosen or
-    // not in the search box, as it was.
-    lists_.MoveEngine(EngineIdFromKey(key), direction);
+    // A refused swap changes nothing, and the store's write failures tell the user of it; the
+    // moved engine stays selected in this list and chosen or not in the search box, as it was.
+    (void)lists_.MoveEngine(EngineIdFromKey(key), direction);
     list_->scrollTo(list_->IndexOf(key));
     RefreshButtons();
 }

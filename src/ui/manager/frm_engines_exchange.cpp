@@ -75,19 +75,18 @@ void frmEngines::ExportSearches() {
     const QString folder = choosePath_ ? choosePath_(PathQuestion::ExportFolder) : QString();
     if (folder.isEmpty()) return;
     const OpenSearchExport exported = ExportOpenSearchFiles(engines, folder);
-    if (!exported.problems.isEmpty() && warning_)
+    if (!exported.errors.isEmpty() && warning_)
         warning_(QStringLiteral("%1 of %2 searches were exported. These were not:\n%3")
                      .arg(exported.written.size())
                      .arg(engines.size())
-                     .arg(exported.problems.join(QLatin1Char('\n'))));
+                     .arg(exported.errors.join(QLatin1Char('\n'))));
 }
 
 void frmEngines::BackUpSearches() {
     const QString path = choosePath_ ? choosePath_(PathQuestion::BackupToWrite) : QString();
     if (path.isEmpty()) return;
-    if (const QString problem = WriteEngineBackupFile(store_.Catalogue(), path);
-        !problem.isEmpty() && warning_)
-        warning_(QStringLiteral("The searches were not backed up. %1").arg(problem));
+    if (QString error; !WriteEngineBackupFile(store_.Catalogue(), path, &error) && warning_)
+        warning_(QStringLiteral("The searches were not backed up. %1").arg(error));
 }
 
 void frmEngines::RestoreSearches() {
@@ -101,19 +100,19 @@ void frmEngines::RestoreSearches() {
     }
     const QString path = choosePath_ ? choosePath_(PathQuestion::BackupToRead) : QString();
     if (path.isEmpty()) return;
-    const EngineBackup backup = ReadEngineBackupFile(path);
-    if (!backup.problem.isEmpty()) {
-        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(backup.problem));
+    QString error;
+    const auto backup = ReadEngineBackupFile(path, &error);
+    if (!backup) {
+        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(error));
         return;
     }
     const QString question =
         QStringLiteral("Replace all %1 searches with the %2 searches of the backup?")
             .arg(store_.Catalogue().Count())
-            .arg(backup.engines.size());
+            .arg(backup->size());
     if (!confirm_ || !confirm_(question)) return;
-    if (const QString problem = RestoreEngineBackup(store_.Catalogue(), backup);
-        !problem.isEmpty()) {
-        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(problem));
+    if (!RestoreEngineBackup(store_.Catalogue(), *backup, &error)) {
+        if (warning_) warning_(QStringLiteral("Nothing was restored. %1").arg(error));
         return;
     }
     // Every engine has a new ID: the model and the engine icon list are read afresh, and the

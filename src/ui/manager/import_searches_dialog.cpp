@@ -147,11 +147,11 @@ void ImportSearchesDialog::AddSource(const ImportSource& source) {
     bold.setBold(true);
     group->setFont(kNameColumn, bold);
     group->setFirstColumnSpanned(true);
-    if (!source.problem.isEmpty()) {
-        auto* problem = new QTreeWidgetItem(group, {source.problem});
-        problem->setFlags(Qt::ItemIsEnabled);
-        problem->setFirstColumnSpanned(true);
-        problem->setForeground(kNameColumn, QColor(Qt::darkRed));
+    if (!source.error.isEmpty()) {
+        auto* error = new QTreeWidgetItem(group, {source.error});
+        error->setFlags(Qt::ItemIsEnabled);
+        error->setFirstColumnSpanned(true);
+        error->setForeground(kNameColumn, QColor(Qt::darkRed));
     } else if (source.engines.empty()) {
         auto* none = new QTreeWidgetItem(group, {QStringLiteral("It holds no searches.")});
         none->setFlags(Qt::ItemIsEnabled);
@@ -164,15 +164,15 @@ void ImportSearchesDialog::AddSource(const ImportSource& source) {
 void ImportSearchesDialog::AddEngine(QTreeWidgetItem* group, const ForeignEngine& engine) {
     auto* item = new QTreeWidgetItem(group, {engine.name, engine.address});
     item->setToolTip(kAddressColumn, engine.address);
-    QString problem = ForeignEngineProblem(engine);
-    if (problem.isEmpty())
-        problem = CheckFieldValue(DefinitionsTable(), QStringLiteral("Name"), engine.name.trimmed())
-                      .description;
-    if (!problem.isEmpty()) {
+    QString error = ForeignEngineError(engine);
+    if (error.isEmpty())
+        error = CheckFieldValue(DefinitionsTable(), QStringLiteral("Name"), engine.name.trimmed())
+                    .description;
+    if (!error.isEmpty()) {
         // Greyed, with the reason.
         item->setFlags(Qt::NoItemFlags);
-        item->setText(kNoteColumn, problem);
-        item->setToolTip(kNoteColumn, problem);
+        item->setText(kNoteColumn, error);
+        item->setToolTip(kNoteColumn, error);
         return;
     }
     const EngineFields fields = ToEngineFields(engine, QString());
@@ -206,14 +206,12 @@ void ImportSearchesDialog::IconArrived(int candidate, const QByteArray& bytes) {
 void ImportSearchesDialog::AddFile() {
     const QString path = chooseFile_();
     if (path.isEmpty()) return;
-    const OpenSearchDescription description = ReadOpenSearchDescriptionFile(path);
-    ImportSource source{
-        .title = QStringLiteral("OpenSearch file %1").arg(QFileInfo(path).fileName()),
-        .problem = description.problem};
-    if (description.problem.isEmpty())
-        source.engines.push_back(description.engine);
+    ImportSource source{.title =
+                            QStringLiteral("OpenSearch file %1").arg(QFileInfo(path).fileName())};
+    if (const auto engine = ReadOpenSearchDescriptionFile(path, &source.error))
+        source.engines.push_back(*engine);
     else
-        qCWarning(lcExchange) << "Cannot import" << path << ":" << description.problem;
+        qCWarning(lcExchange) << "Cannot import" << path << ":" << source.error;
     AddSource(source);
 }
 

@@ -22,7 +22,7 @@ class EngineStore;
 
 // Lists the engines found in other browsers and in files the user adds, grouped by source, each
 // with a check box. Engines the store already has are shown unticked, engines that cannot be
-// imported greyed with the reason, a source that could not be read with its problem. OK adds the
+// imported greyed with the reason, a source that could not be read with its error. OK adds the
 // ticked ones after the last engine, all in one write.
 //
 // The browsers' files are read in a worker, so that large profiles do not freeze the window:

@@ -60,7 +60,8 @@ public:
     void ReloadEngines();
     // Opens the engine's search for the keywords in the browser, as the search button does,
     // without touching the window. False, with the reason in *error, when it could not be opened.
-    bool SearchWithEngine(const EngineRecord& engine, const QString& keywords, QString* error);
+    [[nodiscard]] bool SearchWithEngine(const EngineRecord& engine, const QString& keywords,
+                                        QString* error);
     void ApplyPosition(int code);
     // Pastes the clipboard text into the search box, all selected; no text changes nothing.
     void Paste();
