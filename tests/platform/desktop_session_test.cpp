@@ -1,5 +1,6 @@
 #include "platform/desktop_session.h"
 #include "platform/hotkey_mechanism.h"
+#include "support/process_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,7 @@
 namespace kv {
 namespace {
 
-QProcessEnvironment Environment(std::initializer_list<std::pair<const char*, const char*>> vars) {
-    QProcessEnvironment environment;
-    for (const auto& [name, value] : vars) {
-        environment.insert(QLatin1String(name), QLatin1String(value));
-    }
-    return environment;
-}
+using kvtest::EnvironmentOf;
 
 TEST(DesktopSession, ReadsTheSessionTypeAndDesktopFromTheEnvironment) {
     struct Case {
@@ -28,45 +23,47 @@ TEST(DesktopSession, ReadsTheSessionTypeAndDesktopFromTheEnvironment) {
     using D = DesktopKind;
     const Case cases[] = {
         {"GNOME on Wayland",
-         Environment({{"XDG_SESSION_TYPE", "wayland"},
-                      {"XDG_CURRENT_DESKTOP", "GNOME"},
-                      {"WAYLAND_DISPLAY", "wayland-0"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"},
+                        {"XDG_CURRENT_DESKTOP", "GNOME"},
+                        {"WAYLAND_DISPLAY", "wayland-0"},
+                        {"DISPLAY", ":0"}}),
          S::kWayland, D::kGnome},
         {"Ubuntu's GNOME",
-         Environment({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}),
          S::kWayland, D::kGnome},
         {"GNOME on Xorg: the declared type wins over a Wayland socket",
-         Environment({{"XDG_SESSION_TYPE", "x11"},
-                      {"XDG_CURRENT_DESKTOP", "GNOME"},
-                      {"WAYLAND_DISPLAY", "wayland-0"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "x11"},
+                        {"XDG_CURRENT_DESKTOP", "GNOME"},
+                        {"WAYLAND_DISPLAY", "wayland-0"},
+                        {"DISPLAY", ":0"}}),
          S::kX11, D::kGnome},
-        {"Plasma", Environment({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}}),
+        {"Plasma", EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}}),
          S::kWayland, D::kKde},
         {"sway started from a tty",
-         Environment({{"XDG_SESSION_TYPE", "tty"},
-                      {"XDG_CURRENT_DESKTOP", "sway"},
-                      {"WAYLAND_DISPLAY", "wayland-1"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "tty"},
+                        {"XDG_CURRENT_DESKTOP", "sway"},
+                        {"WAYLAND_DISPLAY", "wayland-1"}}),
          S::kWayland, D::kSway},
         {"Hyprland, no session type",
-         Environment({{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}}),
+         EnvironmentOf({{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}}),
          S::kWayland, D::kHyprland},
         {"case and blanks do not matter",
-         Environment({{"XDG_SESSION_TYPE", " Wayland "}, {"XDG_CURRENT_DESKTOP", "gnome"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", " Wayland "}, {"XDG_CURRENT_DESKTOP", "gnome"}}),
          S::kWayland, D::kGnome},
         {"first known entry of the list decides",
-         Environment({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "pop::KDE:GNOME"}}),
+         EnvironmentOf(
+             {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "pop::KDE:GNOME"}}),
          S::kWayland, D::kKde},
-        {"an X server only", Environment({{"DISPLAY", ":99"}}), S::kX11, D::kOther},
-        {"XFCE on X11", Environment({{"XDG_SESSION_TYPE", "x11"}, {"XDG_CURRENT_DESKTOP", "XFCE"}}),
-         S::kX11, D::kOther},
+        {"an X server only", EnvironmentOf({{"DISPLAY", ":99"}}), S::kX11, D::kOther},
+        {"XFCE on X11",
+         EnvironmentOf({{"XDG_SESSION_TYPE", "x11"}, {"XDG_CURRENT_DESKTOP", "XFCE"}}), S::kX11,
+         D::kOther},
         {"nothing at all", QProcessEnvironment(), S::kUnknown, D::kOther},
         {"empty values",
-         Environment({{"XDG_SESSION_TYPE", ""},
-                      {"WAYLAND_DISPLAY", ""},
-                      {"DISPLAY", ""},
-                      {"XDG_CURRENT_DESKTOP", ""}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", ""},
+                        {"WAYLAND_DISPLAY", ""},
+                        {"DISPLAY", ""},
+                        {"XDG_CURRENT_DESKTOP", ""}}),
          S::kUnknown, D::kOther},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "platform/display_platform.h"
+#include "support/process_environment.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -17,13 +18,7 @@
 namespace kv {
 namespace {
 
-QProcessEnvironment Environment(std::initializer_list<std::pair<const char*, const char*>> vars) {
-    QProcessEnvironment environment;
-    for (const auto& [name, value] : vars) {
-        environment.insert(QLatin1String(name), QLatin1String(value));
-    }
-    return environment;
-}
+using kvtest::EnvironmentOf;
 
 // A machine where these compositors and this X server answer, and nothing else.
 const QSet<QString> kLiveWayland = {"/run/user/1000/wayland-1", "/run/user/1000/wayland-0",
@@ -44,63 +39,63 @@ TEST(DisplayPlatform, IsThePlatformQtWillRunOnWhoseServerAnswers) {
     };
     const Case cases[] = {
         {"sway without XWayland, as its session starts programs",
-         Environment({{"XDG_SESSION_TYPE", "wayland"},
-                      {"XDG_CURRENT_DESKTOP", "sway"},
-                      {"WAYLAND_DISPLAY", "wayland-1"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"},
+                        {"XDG_CURRENT_DESKTOP", "sway"},
+                        {"WAYLAND_DISPLAY", "wayland-1"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
          "wayland", nullptr},
         {"a Wayland session with XWayland: Qt tries Wayland first",
-         Environment({{"XDG_SESSION_TYPE", "wayland"},
-                      {"WAYLAND_DISPLAY", "wayland-1"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"},
+                        {"WAYLAND_DISPLAY", "wayland-1"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                        {"DISPLAY", ":0"}}),
          "wayland", nullptr},
         {"started from a terminal: no session type, a Wayland display",
-         Environment({{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
+         EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
          "wayland", nullptr},
         {"a Wayland session type alone: the default socket",
-         Environment({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
          "wayland", nullptr},
         {"a Wayland display given as a full path",
-         Environment({{"WAYLAND_DISPLAY", "/tmp/compositor"}}), "wayland", nullptr},
+         EnvironmentOf({{"WAYLAND_DISPLAY", "/tmp/compositor"}}), "wayland", nullptr},
         {"a connection handed down already open",
-         Environment({{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_SOCKET", "5"}}), "wayland",
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_SOCKET", "5"}}), "wayland",
          nullptr},
-        {"an X session", Environment({{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}), "xcb",
+        {"an X session", EnvironmentOf({{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}), "xcb",
          nullptr},
         {"a compositor that is gone: Qt falls back to X",
-         Environment({{"WAYLAND_DISPLAY", "wayland-9"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-9"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                        {"DISPLAY", ":0"}}),
          "xcb", nullptr},
         {"QT_QPA_PLATFORM names the platform",
-         Environment({{"QT_QPA_PLATFORM", "wayland"},
-                      {"WAYLAND_DISPLAY", "wayland-1"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"QT_QPA_PLATFORM", "wayland"},
+                        {"WAYLAND_DISPLAY", "wayland-1"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                        {"DISPLAY", ":0"}}),
          "wayland", nullptr},
         {"QT_QPA_PLATFORM's list is tried in order",
-         Environment({{"QT_QPA_PLATFORM", "wayland;xcb:nograb"},
-                      {"WAYLAND_DISPLAY", "wayland-9"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                      {"DISPLAY", ":0"}}),
+         EnvironmentOf({{"QT_QPA_PLATFORM", "wayland;xcb:nograb"},
+                        {"WAYLAND_DISPLAY", "wayland-9"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                        {"DISPLAY", ":0"}}),
          "xcb:nograb", nullptr},
-        {"a platform without a display server", Environment({{"QT_QPA_PLATFORM", "offscreen"}}),
+        {"a platform without a display server", EnvironmentOf({{"QT_QPA_PLATFORM", "offscreen"}}),
          "offscreen", nullptr},
         {"nothing at all", QProcessEnvironment(), "",
          "no display (WAYLAND_DISPLAY is not set; DISPLAY is not set)"},
-        {"an X server that does not answer", Environment({{"DISPLAY", ":5"}}), "",
+        {"an X server that does not answer", EnvironmentOf({{"DISPLAY", ":5"}}), "",
          "cannot open the X display \":5\""},
         {"a Wayland display without a runtime folder",
-         Environment({{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-1"}}), "",
+         EnvironmentOf({{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-1"}}), "",
          "XDG_RUNTIME_DIR is not set; DISPLAY is not set"},
         {"a compositor that is gone, and no X",
-         Environment({{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}), "",
-         "cannot reach the Wayland display at \"/run/user/1000/wayland-9\""},
+         EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
+         "", "cannot reach the Wayland display at \"/run/user/1000/wayland-9\""},
         {"X asked for in a Wayland session without XWayland",
-         Environment({{"QT_QPA_PLATFORM", "xcb"},
-                      {"WAYLAND_DISPLAY", "wayland-1"},
-                      {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
+         EnvironmentOf({{"QT_QPA_PLATFORM", "xcb"},
+                        {"WAYLAND_DISPLAY", "wayland-1"},
+                        {"XDG_RUNTIME_DIR", "/run/user/1000"}}),
          "", "(DISPLAY is not set)"},
     };
     for (const Case& c : cases) {
