@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
     xvfb openbox trayer picom xdotool xclip x11-utils x11-xserver-utils imagemagick
-    chromium fonts-dejavu-core qt6-declarative-dev
+    chromium chromium-driver fonts-dejavu-core qt6-declarative-dev
     dbus python3-dbus python3-gi libglib2.0-bin gsettings-desktop-schemas
     gnome-settings-daemon-common
     sway wtype grim qt6-wayland

@@ -6,9 +6,13 @@ namespace kv {
 
 void CaptureRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl& url = info.requestUrl();
-    if (blockEverything_ || probe_.IsIn(url.toString(QUrl::FullyEncoded))) {
-        qCDebug(lcCapture) << "stopped a request during the capture:" << info.resourceType()
-                           << url;
+    const bool nextPage = mode_ == Mode::AllButTheNextPage &&
+                          info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    const bool blocked =
+        (mode_ == Mode::Everything || (mode_ == Mode::AllButTheNextPage && !nextPage)) ||
+        probe_.IsIn(url.toString(QUrl::FullyEncoded));
+    if (blocked) {
+        qCDebug(lcCapture) << "stopped a request during the capture:" << info.resourceType() << url;
         info.block(true);
     }
 }

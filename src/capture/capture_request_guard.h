@@ -7,7 +7,7 @@
 namespace kv {
 
 // Keeps what a capture types from reaching the site. While the probe is in a field, no request
-// leaves the page at all (suggestion fetches, beacons, sockets, pictures alike); once the field
+// leaves the page at all (suggestion fetches, beacons, sockets, pictures alike). Once the field
 // has its own text back, any request whose address still carries one of the probe's words is
 // stopped, for a page's timers may still send what they read while the probe was there.
 class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
@@ -15,18 +15,23 @@ class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
-    void BlockEverything() { blockEverything_ = true; }
-    // Ends the block on everything; requests carrying the probe's words stay blocked.
-    void BlockOnly(const CaptureProbe& probe) {
-        blockEverything_ = false;
+    // While the probe is in a field.
+    void BlockEverything(const CaptureProbe& probe) {
+        mode_ = Mode::Everything;
         probe_ = probe;
     }
-    bool BlocksEverything() const { return blockEverything_; }
+    // After a stored capture, until the page has been replaced: the next page may load, nothing
+    // else.
+    void BlockAllButTheNextPage() { mode_ = Mode::AllButTheNextPage; }
+    // Requests that carry the probe's words stay blocked.
+    void BlockOnlyTheProbe() { mode_ = Mode::Probe; }
+    bool HoldsThePage() const { return mode_ == Mode::AllButTheNextPage; }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    bool blockEverything_ = false;
+    enum class Mode { Probe, Everything, AllButTheNextPage };
+    Mode mode_ = Mode::Probe;
     CaptureProbe probe_;
 };
 

@@ -213,7 +213,7 @@ void frmWebBrowser::BuildControls() {
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::AddressChangedWhileCapturing);
+    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::PageAddressChanged);
     connect(page_, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_->setText(url.trimmed()); });
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
@@ -459,10 +459,6 @@ void frmWebBrowser::LoadFinished(bool ok) {
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
     if (captureMode_ == kCapturing) return;
-    if (holdRequestsUntilNextPage_) {
-        holdRequestsUntilNextPage_ = false;
-        requestGuard_->BlockOnly(probe_);
-    }
     if (page_->url() == kBlank) {
         skipBlankPage_ = false;
         return;

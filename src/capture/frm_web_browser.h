@@ -83,6 +83,8 @@ public:
     int EngineID() const { return engineId_; }
     QWebEngineView* WebBrowser() const { return webBrowser_; }
     CapturePage* Page() const { return page_; }
+    // The text typed by the last capture.
+    const CaptureProbe& Probe() const { return probe_; }
     QLineEdit* txtName() const { return txtName_; }
     QLabel* imgIcon() const { return imgIcon_; }
     QPushButton* cmdWebIcon() const { return cmdWebIcon_; }
@@ -156,7 +158,7 @@ private:
     void Capture();
     void BeginAnswered(const QVariant& answer);
     void Intercepted(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame);
-    void AddressChangedWhileCapturing(const QUrl& url);
+    void PageAddressChanged(const QUrl& url);
     std::optional<Navigation> SearchNavigation() const;
     void TryFinish();
     void AskForSearchButton();
@@ -229,9 +231,6 @@ private:
     bool finishing_ = false;
     bool prompted_ = false;
     bool awaitingStore_ = false;
-    // A stored capture's page may still send what it read: nothing leaves it until the next
-    // page has loaded.
-    bool holdRequestsUntilNextPage_ = false;
 };
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -87,8 +88,7 @@ void frmWebBrowser::Capture() {
     prompted_ = false;
     Freeze(true);
     probe_ = CaptureProbe::Random();
-    requestGuard_->BlockEverything();
-    holdRequestsUntilNextPage_ = false;
+    requestGuard_->BlockEverything(probe_);
     mainNavigation_.reset();
     frameNavigation_.reset();
     pageUrlAtCapture_ = page_->url();
@@ -99,12 +99,12 @@ void frmWebBrowser::Capture() {
                                  bool mainFrame) { Intercepted(url, type, mainFrame); });
     captureTimer_->start(captureLimitMs_);
     promptTimer_->start(promptAfterMs_);
-    const QString call = QStringLiteral("window.kvCapture ? kvCapture.begin(%1) : null")
-                             .arg(QString::fromUtf8(
-                                 QJsonDocument(QJsonArray{probe_.Text()}).toJson(
-                                     QJsonDocument::Compact))
-                                      .mid(1)
-                                      .chopped(1));
+    const QString call =
+        QStringLiteral("window.kvCapture ? kvCapture.begin(%1) : null")
+            .arg(QString::fromUtf8(
+                     QJsonDocument(QJsonArray{probe_.Text()}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1));
     QPointer<frmWebBrowser> self(this);
     page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [self](const QVariant& answer) {
         if (self) self->BeginAnswered(answer);
@@ -142,7 +142,12 @@ void frmWebBrowser::Intercepted(const QUrl& url, QWebEnginePage::NavigationType 
     TryFinish();
 }
 
-void frmWebBrowser::AddressChangedWhileCapturing(const QUrl& url) {
+void frmWebBrowser::PageAddressChanged(const QUrl& url) {
+    // Another document now fills the page: the stored capture's page and its timers are gone.
+    if (captureMode_ != kCapturing && requestGuard_->HoldsThePage()) {
+        requestGuard_->BlockOnlyTheProbe();
+        return;
+    }
     if (captureMode_ != kCapturing || finishing_ || mainNavigation_) return;
     if (url == pageUrlAtCapture_) return;
     // A page that draws its results itself only changes its address (history or fragment).
@@ -190,10 +195,10 @@ void frmWebBrowser::AskForSearchButton() {
     if (captureMode_ != kCapturing || finishing_ || !begun_) return;
     prompted_ = true;
     QApplication::restoreOverrideCursor();
-    const QString text =
-        QStringLiteral("Enter did not start this site's search. Click the site's own search "
-                       "button now: Korvalen learns the search from it, and the site receives "
-                       "nothing.");
+    const QString text = QStringLiteral(
+        "Enter did not start this site's search. Click the site's own search "
+        "button now: Korvalen learns the search from it, and the site receives "
+        "nothing.");
     statusText_->setText(text);
     quickHelp_->ShowOver(webBrowser_, QStringLiteral("Search button"), text, 0);
 }
@@ -201,7 +206,8 @@ void frmWebBrowser::AskForSearchButton() {
 bool frmWebBrowser::FillGetEngine(const QVariantMap& result, const Navigation& navigation,
                                   capture::Message& save, cData& bag) {
     const QString pageCharset = result.value(QStringLiteral("charset")).toString();
-    const QString address = Encoded(navigation.url);
+    const QStringList passwords = result.value(QStringLiteral("passwords")).toStringList();
+    const QString address = BlankQueryValues(Encoded(navigation.url), passwords, pageCharset);
     QString why;
     const std::optional<LearnedAddress> learned =
         LearnSearchAddress(address, probe_, pageCharset, &why);
@@ -214,9 +220,8 @@ bool frmWebBrowser::FillGetEngine(const QVariantMap& result, const Navigation& n
                  .arg(address.left(200)));
         return false;
     }
-    const QStringList passwords = result.value(QStringLiteral("passwords")).toStringList();
     save.post = false;
-    save.data1 = BlankQueryValues(learned->searchTemplate, passwords, pageCharset);
+    save.data1 = learned->searchTemplate;
     bag.SetData(QLatin1String(kCharsetKey), learned->charset);
     bag.SetData(QLatin1String(kKeywordEncodingKey), learned->encoding);
     return true;
@@ -317,7 +322,7 @@ void frmWebBrowser::Stored(bool ok, const QString& error) {
     }
     // The page may still hold timers that read the field while the probe was in it: nothing
     // leaves it until the window has moved to another page.
-    holdRequestsUntilNextPage_ = true;
+    requestGuard_->BlockAllButTheNextPage();
     EndCapture();
     emit CaptureFinished(true);
     close();
@@ -348,7 +353,7 @@ void frmWebBrowser::EndCapture() {
     // The field gets its own text back while nothing can leave yet.
     page_->runJavaScript(QStringLiteral("window.kvCapture && kvCapture.abort()"),
                          QWebEngineScript::ApplicationWorld);
-    if (!holdRequestsUntilNextPage_) requestGuard_->BlockOnly(probe_);
+    if (!requestGuard_->HoldsThePage()) requestGuard_->BlockOnlyTheProbe();
     captureMode_ = kBrowsing;
     begun_ = false;
     finishing_ = false;

@@ -5,9 +5,9 @@
 #include "platform/web_address.h"
 #include "search/charset_text.h"
 #include "search/keyword_encoding.h"
-#include "search/search_template.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
+#include "search/search_template.h"
 
 #include <QDir>
 #include <QTimer>

@@ -119,8 +119,7 @@ QString GetTemplate(const QString& submittedAddress) {
     return WithPlaceholder(submittedAddress);
 }
 
-QString BlankQueryValues(const QString& address, const QStringList& names,
-                         const QString& charset) {
+QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset) {
     if (names.isEmpty()) return address;
     const qsizetype query = address.indexOf(QLatin1Char('?'));
     if (query < 0) return address;
@@ -137,9 +136,8 @@ QString BlankQueryValues(const QString& address, const QStringList& names,
 }
 
 QString PostTemplateAction(const QString& page) {
-    static const QRegularExpression kForm(
-        QStringLiteral("<form\\b[^>]*\\baction=\"([^\"]*)\""),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kForm(QStringLiteral("<form\\b[^>]*\\baction=\"([^\"]*)\""),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = kForm.match(page);
     if (!match.hasMatch()) return {};
     QString action = match.captured(1);

@@ -51,8 +51,7 @@ FormEntries FormUrlDecode(const QByteArray& body, const QString& charset);
 
 // The address with the value of every query pair named in `names` (form-decoded in `charset`)
 // left empty: what a password field held is never kept.
-QString BlankQueryValues(const QString& address, const QStringList& names,
-                         const QString& charset);
+QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset);
 
 // The address a POST engine's page sends its form to (HTML references decoded); empty when the
 // page names none.

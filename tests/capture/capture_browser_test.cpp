@@ -4,6 +4,7 @@
 #include "icons/icon_fixtures.h"
 #include "icons/icon_pictures.h"
 #include "platform/paths.h"
+#include "search/keyword_encoding.h"
 #include "search/search_dispatch.h"
 #include "search/search_template.h"
 #include "store/icon_conversions.h"
@@ -155,7 +156,7 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     MoveTo("#other");
     EXPECT_TRUE(WaitForBorder("#other", kYellow));
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
-    // Password fields and text areas are never offered.
+    // Password fields are never offered, and only the left button chooses.
     MoveTo("#pw");
     EXPECT_TRUE(WaitForBorder("#other", kOwn));
     Click("#pw");
@@ -201,20 +202,22 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();
     Open(Site("/get.html"));
+    const qsizetype requestsBefore = PageRequests();
     CaptureWith("#q");
     ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
     const capture::Message& save = saves_.first();
     EXPECT_EQ(save.id, 0);
     EXPECT_FALSE(save.post);
     EXPECT_EQ(save.name, "My Site");
+    // Enter in the field clicks the form's default button, which is sent too; what the password
+    // field held is not kept.
     EXPECT_EQ(save.data1, Site("/find?h1=a+b&q=") + kQueryPlaceholder +
-                              "&other=kept&empty=&pw=secret&h2=x%26y&c1=on&r=r2&t0=&"
-                              "t2=line1%0D%0Aline2");
+                              "&other=kept&empty=&pw=&h2=x%26y&c1=on&r=r2&t0=&"
+                              "t2=line1%0D%0Aline2&go=Go");
     const cData bag = DecodeFormData(save.data2);
     const QChar z(0);
     const QStringList expected = {
         "input" + QString(z) + "other" + z + "text" + z + "kept",
-        "input" + QString(z) + "pw" + z + "password" + z + "secret",
         "input" + QString(z) + "c1" + z + "checkbox" + z + "on",
         "input" + QString(z) + "r" + z + "radio" + z + "r2",
         "select" + QString(z) + "s1" + z + z + "b",
@@ -228,8 +231,12 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     EXPECT_EQ(bag.GetData("InputName"), "q");
     EXPECT_EQ(bag.GetData("URL"), Site("/get.html"));
     EXPECT_EQ(bag.GetData(kCharsetKey), "UTF-8");
-    // The site never saw the marker, and the window closed once the engine was stored.
-    for (const QByteArray& target : Targets()) EXPECT_FALSE(target.contains(kCaptureMarker));
+    EXPECT_EQ(bag.GetData(kKeywordEncodingKey), "form");
+    EXPECT_EQ(bag.GetData(kFieldPathKey), "[\"#q\"]");
+    // The site heard nothing of the capture, and the window closed once the engine was stored.
+    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+    for (const QByteArray& target : Targets())
+        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(boxes_.isEmpty());
 }
@@ -241,10 +248,12 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
                      "<input type=\"text\" id=\"q\" name=\"q\"></form></body></html>");
     window_->AddEngine();
     Open(Site("/get.html"));
+    // A field outside any form, where Enter does nothing and no button is clicked.
     CaptureWith("#loose");
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_.takeFirst(),
-              "Korvalen - Error: This page doesn't support valid search engine.");
+              "Korvalen - Error: The page did not start a search within 5 seconds. Nothing was "
+              "stored.");
     EXPECT_EQ(RunJs(Page(), "document.getElementById('loose').value").toString(), "");
     EXPECT_TRUE(window_->cmdOk()->isEnabled());
     EXPECT_TRUE(window_->WebBrowser()->isVisible());
@@ -271,11 +280,19 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
 }
 
 TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
-    // A script action that sends nothing, and one in a language this browser cannot run.
-    for (const char* action : {"javascript:void(0)", "vbscript:document.forms(0).submit()"}) {
-        SCOPED_TRACE(action);
+    // A script action that sends nothing is waited for; one in a language this browser cannot
+    // run is told at once.
+    const struct {
+        const char* action;
+        const char* told;
+    } cases[] = {
+        {"javascript:void(0)", "within 5 seconds"},
+        {"vbscript:document.forms(0).submit()", "(VBScript)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
         boxes_.clear();
-        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + action +
+        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + c.action +
                                             "\"><input type=\"text\" id=\"q\" name=\"q\">"
                                             "</form></body></html>");
         window_->AddEngine();
@@ -283,7 +300,7 @@ TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
         CaptureWith("#q");
         EXPECT_TRUE(saves_.isEmpty());
         ASSERT_EQ(boxes_.size(), 1);
-        EXPECT_TRUE(boxes_.first().contains("within 10 seconds")) << boxes_.first().toStdString();
+        EXPECT_TRUE(boxes_.first().contains(c.told)) << boxes_.first().toStdString();
         EXPECT_TRUE(window_->isVisible());
     }
 }
@@ -302,8 +319,8 @@ TEST_F(CaptureBrowserTest, AStoreThatAnswersAfterThePagesTimeLimitIsReportedAsIt
     StartCapture("#q");
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 1; }, kWaitMs))
         << boxes_.join('\n').toStdString();
-    // Past the page's 10 seconds.
-    QTest::qWait(11000);
+    // Past the capture's time limit.
+    QTest::qWait(kCaptureLimitMs + 1000);
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     EXPECT_EQ(window_->CaptureMode(), frmWebBrowser::kCapturing);
 

@@ -164,6 +164,7 @@ TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdi
           "document.getElementById('cross').contentWindow.postMessage("
           "{set: 'other', value: 'changed'}, '*')");
     ASSERT_EQ(Ask("cross", "other").value("value").toString(), "changed");
+    const qsizetype requestsBefore = PageRequests();
     CaptureIn("cross");
     ASSERT_EQ(saves_.size(), 2) << boxes_.join('\n').toStdString();
     const capture::Message post = saves_.at(1);
@@ -180,7 +181,10 @@ TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdi
     EXPECT_EQ(bag.GetData("FormName"), "p");
     EXPECT_EQ(bag.GetData("InputName"), "q");
     EXPECT_EQ(bag.GetData("URL"), Site("/frames.html"));
-    for (const QByteArray& target : Targets()) EXPECT_FALSE(target.contains(kCaptureMarker));
+    // The site heard nothing of the capture.
+    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+    for (const QByteArray& target : Targets())
+        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
 
     // Edit marks the recorded field in its frame and puts the recorded values back there.
     window_->EditEngine(7, "Framed", post.data2, {});

@@ -60,16 +60,16 @@ TEST(CaptureProbeTest, TheLearnedStyleSendsTheTextAsThePageDid) {
          kFormEncoding, "UTF-8"},
         {"form on a legacy page", "http://s.example/find?q=" + AsForm(text, "windows-1252"),
          "windows-1252", kFormEncoding, "windows-1252"},
-        {"script path", "http://s.example/search/" + AsComponent(text), "UTF-8",
-         kComponentEncoding, "UTF-8"},
+        {"script path", "http://s.example/search/" + AsComponent(text), "UTF-8", kComponentEncoding,
+         "UTF-8"},
         {"script on a legacy page", "http://s.example/r?search_query=" + AsComponent(text),
          "windows-1252", kComponentEncoding, "UTF-8"},
         {"fragment", "http://s.example/app#/search/" + AsComponent(text), "UTF-8",
          kComponentEncoding, "UTF-8"},
         {"pasted as it is", "http://s.example/s?q=" + AsPastedIntoAddress(text) + "&n=1", "UTF-8",
          kAddressEncoding, "UTF-8"},
-        {"twice", "http://s.example/s?q=" + AsComponent(text) + "&oq=" + AsComponent(text),
-         "UTF-8", kComponentEncoding, "UTF-8"},
+        {"twice", "http://s.example/s?q=" + AsComponent(text) + "&oq=" + AsComponent(text), "UTF-8",
+         kComponentEncoding, "UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,19 +85,20 @@ TEST(CaptureProbeTest, TheLearnedStyleSendsTheTextAsThePageDid) {
         EXPECT_EQ(again, c.address);
         // And the words a user types go where the page would put them.
         QString expected = c.address;
-        const QString page = c.encoding == QLatin1String(kFormEncoding)
-                                 ? AsForm(text, c.charset)
-                                 : (c.encoding == QLatin1String(kAddressEncoding)
-                                        ? AsPastedIntoAddress(text)
-                                        : AsComponent(text));
-        const QString pageWords = c.encoding == QLatin1String(kFormEncoding)
-                                      ? AsForm(words, c.charset)
-                                      : (c.encoding == QLatin1String(kAddressEncoding)
-                                             ? AsPastedIntoAddress(words)
-                                             : AsComponent(words));
+        const QString page =
+            c.encoding == QLatin1String(kFormEncoding)
+                ? AsForm(text, c.charset)
+                : (c.encoding == QLatin1String(kAddressEncoding) ? AsPastedIntoAddress(text)
+                                                                 : AsComponent(text));
+        const QString pageWords =
+            c.encoding == QLatin1String(kFormEncoding)
+                ? AsForm(words, c.charset)
+                : (c.encoding == QLatin1String(kAddressEncoding) ? AsPastedIntoAddress(words)
+                                                                 : AsComponent(words));
         expected.replace(page, pageWords);
         QString filled = learned->searchTemplate;
-        filled.replace(kQueryPlaceholder, EncodeKeywords(words, learned->encoding, learned->charset));
+        filled.replace(kQueryPlaceholder,
+                       EncodeKeywords(words, learned->encoding, learned->charset));
         EXPECT_EQ(filled, expected);
     }
 }
@@ -109,10 +110,11 @@ TEST(CaptureProbeTest, AnAddressWithoutTheTypedTextTeachesNothing) {
         const char* reason;
     } cases[] = {
         {"http://s.example/results", "the address holds none of the typed words"},
-        {"http://s.example/?q=" + probe.words.at(0), "the address holds only part of the typed words"},
+        {"http://s.example/?q=" + probe.words.at(0),
+         "the address holds only part of the typed words"},
         // The words out of order are not what was typed.
-        {"http://s.example/?q=" + probe.words.at(1) + "+" + probe.words.at(0) + "&r=" +
-             probe.words.at(2) + probe.words.at(3) + probe.words.at(4),
+        {"http://s.example/?q=" + probe.words.at(1) + "+" + probe.words.at(0) +
+             "&r=" + probe.words.at(2) + probe.words.at(3) + probe.words.at(4),
          "the address holds only part of the typed words"},
     };
     for (const auto& c : cases) {

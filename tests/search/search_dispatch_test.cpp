@@ -215,7 +215,8 @@ TEST_F(DispatchTest, PostWritesEscapedKeywordsToAPageThatIsDeletedLater) {
 TEST_F(DispatchTest, EachPostPageIsDeletedAfterItsOwnDelay) {
     constexpr int kDelayMs = 2000;
     SearchDispatcher dispatcher(launcher_, kDelayMs);
-    const QString page = "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>";
+    const QString page =
+        "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>";
 
     QElapsedTimer sinceFirst;
     sinceFirst.start();
@@ -326,8 +327,9 @@ TEST_F(DispatchTest, OnlyPagesThatPostToWebAddressesAreOpened) {
         if (c.opened) {
             ++opened;
         } else {
-            EXPECT_TRUE(error.startsWith("This search sends its form to an address that is not a "
-                                         "web address (http or https)"))
+            EXPECT_TRUE(
+                error.startsWith("This search sends its form to an address that is not a "
+                                 "web address (http or https)"))
                 << error.toStdString();
         }
     }
@@ -387,7 +389,9 @@ TEST(BrowserLaunchTest, NoBrowserAtAllIsReportedAndThePostPageRemoved) {
     EXPECT_EQ(error, "No default web browser is set.");
 
     error.clear();
-    EXPECT_FALSE(dispatcher.DispatchSearch("<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>", "x", true, &error));
+    EXPECT_FALSE(dispatcher.DispatchSearch(
+        "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>",
+        "x", true, &error));
     EXPECT_EQ(error, "No default web browser is set.");
     EXPECT_EQ(dispatcher.PendingPages(), 0);
     EXPECT_TRUE(TempPages().isEmpty());
