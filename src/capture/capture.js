@@ -364,7 +364,13 @@
         }
         return '';
       };
+      // The path leads to the field within its own document: a frame with a field at the same
+      // place is told apart by the form and field names.
       let field = Array.isArray(path) && path.length > 0 ? findPath(path) : null;
+      if (field && (formOf(field) ? (formOf(field).getAttribute('name') || '') : '') !== formName) {
+        field = null;
+      }
+      if (field && (field.name || '') !== inputName) field = null;
       for (const form of Array.from(document.getElementsByTagName('form'))) {
         if ((form.getAttribute('name') || '') !== formName) continue;
         for (const el of Array.from(form.elements)) {

@@ -284,7 +284,8 @@ void frmWebBrowser::FinishAnswered(const QVariant& answer) {
     }
     bag.SetData(QStringLiteral("FormName"), result.value(QStringLiteral("formName")).toString());
     bag.SetData(QStringLiteral("InputName"), result.value(QStringLiteral("inputName")).toString());
-    bag.SetData(QStringLiteral("URL"), result.value(QStringLiteral("url")).toString());
+    // The page as it was opened: a single-page site's address has changed to its results.
+    bag.SetData(QStringLiteral("URL"), Encoded(pageUrlAtCapture_));
     bag.SetData(
         QLatin1String(kFieldPathKey),
         QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(

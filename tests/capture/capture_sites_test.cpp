@@ -174,6 +174,7 @@ protected:
             },
             kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+        requestsAtOk_ = PageRequests();
         QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
     }
     bool AskedForTheSearchButton() {
@@ -196,6 +197,7 @@ protected:
             << error.toStdString();
         return launcher.targets.value(0);
     }
+    qsizetype requestsAtOk_ = 0;
 };
 
 TEST_F(CaptureSitesTest, EachKindOfSiteSearchesAsThePageItselfDoes) {
@@ -212,7 +214,6 @@ TEST_F(CaptureSitesTest, EachKindOfSiteSearchesAsThePageItselfDoes) {
         boxes_.clear();
         window_->AddEngine();
         Open(Site("/site.html"));
-        const qsizetype requestsBefore = PageRequests();
         StartCaptureAt(site.field);
         if (!site.button.isEmpty()) {
             // Enter does nothing here: the user is asked for the site's button, and clicks it.
@@ -227,7 +228,7 @@ TEST_F(CaptureSitesTest, EachKindOfSiteSearchesAsThePageItselfDoes) {
         const cData bag = DecodeFormData(save.data2);
         EXPECT_EQ(bag.GetData(kKeywordEncodingKey), site.encoding);
         // Nothing left the page while the capture ran.
-        EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+        EXPECT_EQ(PageRequests(), requestsAtOk_) << Targets().join('\n').toStdString();
         for (const QByteArray& target : Targets())
             EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
 
@@ -245,6 +246,14 @@ TEST_F(CaptureSitesTest, EachKindOfSiteSearchesAsThePageItselfDoes) {
         }
         const QString sent = chrome->WaitForAddressOtherThan(Site("/site.html"), kWaitMs);
         EXPECT_EQ(Searched(save, site.words), sent);
+        // A page that loads its results: the browser's request has reached the server before the
+        // next site is captured.
+        if (!site.body.contains("history.") && !site.searchTemplate.contains('#')) {
+            const QByteArray target =
+                QUrl(sent).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Targets().contains(target); }, kWaitMs))
+                << target.constData();
+        }
     }
 }
 
@@ -276,7 +285,8 @@ TEST_F(CaptureSitesTest, TheSiteNeverReceivesTheTypedText) {
     const QByteArray chatty =
         "<input id=\"f\"><script>const sent = (path) => path + '?q=' + "
         "encodeURIComponent(f.value);"
-        "f.addEventListener('input', () => { fetch(sent('/suggest')); "
+        "f.addEventListener('input', () => { window.sends = (window.sends || 0) + 1; "
+        "fetch(sent('/suggest')); "
         "navigator.sendBeacon(sent('/beacon'), f.value); new Image().src = sent('/pixel');"
         "try { new WebSocket('ws://' + location.host + sent('/socket')); } catch (e) {}"
         "const later = sent('/late'); setTimeout(() => fetch(later), 300); });</script>";
@@ -285,16 +295,12 @@ TEST_F(CaptureSitesTest, TheSiteNeverReceivesTheTypedText) {
         "location.href = sent('/results'); });</script>";
     Server().SetPage("/chatty.html", SitePage(chatty));
     Server().SetPage("/after.html", SitePage("<p>after</p>"));
-    const auto leaks = [] {
+    QList<CaptureProbe> typed;
+    const auto leaks = [&typed] {
         QList<QByteArray> found;
         for (const QByteArray& target : Targets()) {
-            const bool chattyPath = target.startsWith("/suggest") || target.startsWith("/beacon") ||
-                                    target.startsWith("/pixel") || target.startsWith("/socket") ||
-                                    target.startsWith("/late") || target.startsWith("/results");
-            // The field's own text is empty: anything else in it was typed by the capture.
-            if (chattyPath && !target.endsWith("?q=")) {
-                found.append(target);
-            }
+            for (const CaptureProbe& probe : typed)
+                if (probe.IsIn(QString::fromLatin1(target))) found.append(target);
         }
         return found;
     };
@@ -306,8 +312,11 @@ TEST_F(CaptureSitesTest, TheSiteNeverReceivesTheTypedText) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return AskedForTheSearchButton(); }, kWaitMs));
     QTest::mouseClick(window_->cmdCancel(), Qt::LeftButton);
     WaitForTheEnd();
+    typed.append(window_->Probe());
     EXPECT_TRUE(saves_.isEmpty());
     EXPECT_TRUE(window_->isVisible());
+    // The page did try: once for the probe, once for its own text given back.
+    EXPECT_EQ(RunJs(Page(), "window.sends").toInt(), 2);
     EXPECT_EQ(RunJs(Page(), kById + ".value").toString(), "");
     // The field's own text back, told to the page as typing is: that may be sent.
     ASSERT_TRUE(
@@ -320,6 +329,7 @@ TEST_F(CaptureSitesTest, TheSiteNeverReceivesTheTypedText) {
     WaitForTheEnd();
     ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
     EXPECT_EQ(saves_.first().data1, Site("/results?q=") + kQueryPlaceholder);
+    typed.append(window_->Probe());
 
     // Once a later page has loaded, the chatty one's timers are gone for good.
     window_->AddEngine();

@@ -18,7 +18,7 @@ const char kDriver[] = "/usr/bin/chromedriver";
 const char kBrowser[] = "/usr/bin/chromium";
 constexpr int kCallTimeoutMs = 60000;
 // The key under which WebDriver hands over an element reference.
-const QString kElementKey = QStringLiteral("element-6066-11e4-a52f-4a5c4a5c4a5c");
+const QString kElementKey = QStringLiteral("element-6066-11e4-a52e-4f735466cecf");
 
 int FreePort() {
     QTcpServer probe;
@@ -58,6 +58,7 @@ ChromeDriver::ChromeDriver(const QString& profileFolder, int port) {
         session_ = answer.toObject().value("sessionId").toString();
         if (session_.isEmpty()) QTest::qWait(200);
     }
+    if (!session_.isEmpty()) error_.clear();
 }
 
 ChromeDriver::~ChromeDriver() {
