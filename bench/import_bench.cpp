@@ -11,16 +11,18 @@
 
 namespace {
 
-// A search.json of about `megabytes` MiB: one engine with a 64 KiB address and as many
-// parameters as fill the rest.
+// A search.json of about `megabytes` MiB (Korvalen reads up to 16): one engine whose address
+// takes a quarter of it and as many parameters as fill the rest.
 QByteArray LargeSettings(int megabytes) {
-    const QString address = "https://a.example/" + QString(64 * 1024, 'p') + "?q={searchTerms}";
+    // No query of its own: each parameter used to look through the whole address grown so far.
+    const QString address =
+        "https://a.example/" + QString(megabytes * 256 * 1024, 'p') + "/{searchTerms}";
     QJsonArray params;
     qsizetype size = address.size();
     for (int i = 0; size < qsizetype(megabytes) * 1024 * 1024; ++i) {
         const QJsonObject param{{"name", QStringLiteral("param%1").arg(i)},
                                 {"value", QStringLiteral("value with blanks %1").arg(i)}};
-        size += 50;
+        size += 56;
         params.append(param);
     }
     const QJsonObject engine{
@@ -38,12 +40,12 @@ void ReadLargeSearchSettings(benchmark::State& state) {
         benchmark::DoNotOptimize(source.engines);
     }
     if (source.engines.size() != 1 || !source.error.isEmpty())
-        state.SkipWithError("the settings were not read");
+        state.SkipWithError(("the settings were not read: " + source.error).toUtf8().constData());
     state.counters["params"] =
         static_cast<double>(source.engines.empty() ? 0 : source.engines[0].address.count('&'));
     state.SetBytesProcessed(state.iterations() * file.size());
 }
-BENCHMARK(ReadLargeSearchSettings)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLargeSearchSettings)->Arg(1)->Arg(4)->Arg(14)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
