@@ -109,7 +109,8 @@ protected:
         QTest::keyClick(box, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return loaded.count() > 0 && Page()->url().toString() == address &&
+                return loaded.count() > 0 &&
+                       Page()->url().toString(QUrl::FullyEncoded) == address &&
                        !window_->windowTitle().contains("Loading");
             },
             kWaitMs));

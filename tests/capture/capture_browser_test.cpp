@@ -13,6 +13,7 @@
 #include "support/window_texts.h"
 #include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/info_tip.h"
+#include "ui/widgets/link.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,6 +83,14 @@ TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
     // An address visited again keeps its one place in the history.
     Open(Site("/get.html"));
     EXPECT_EQ(window_->cmbURL()->count(), listed);
+
+    // The page reported is the address as the page has it, not its decoded form.
+    QStringList reported;
+    window_->SetReporter([&reported](const QString& address) { reported.append(address); });
+    Open(Site("/get.html?b=x%20y&c=%2B"));
+    ASSERT_TRUE(window_->lnkReport()->isEnabled());
+    QTest::mouseClick(window_->lnkReport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(reported, QStringList{Site("/get.html?b=x%20y&c=%2B")});
 }
 
 // The window's texts show whole at the desktop's font and at one half as large again.
