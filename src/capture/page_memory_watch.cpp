@@ -11,6 +11,8 @@
 
 #include <limits>
 
+#include <csignal>
+
 namespace kv {
 namespace {
 
@@ -80,6 +82,11 @@ void PageMemoryWatch::PageLoadStarted() {
     if (IsBlank(Page()->requestedUrl()) || loadTime_.isActive()) return;
     limits_ = ConfiguredLimits();
     loadTime_.start(limits_.loadSeconds * 1000);
+    MarkPageStart();
+}
+
+void PageMemoryWatch::MarkPageStart() {
+    pageStart_ = ProcessTreeMemory(pid_, nullptr).value_or(0);
 }
 
 void PageMemoryWatch::Update() {
@@ -87,6 +94,7 @@ void PageMemoryWatch::Update() {
     const bool shown = page && view_->window()->isVisible() && !IsBlank(page->url());
     if (shown && !interval_.isActive()) {
         limits_ = ConfiguredLimits();
+        MarkPageStart();
         interval_.start();
     } else if (!shown && interval_.isActive()) {
         interval_.stop();
@@ -106,7 +114,9 @@ void PageMemoryWatch::Measure() {
     ++checks_;
     lastMeasured_ = *bytes;
     const qint64 ceiling = qint64(limits_.ceilingMb) * 1024 * 1024;
-    if (*bytes <= ceiling) return;
+    // What an earlier page left behind (the engine keeps some of what it took) is not this
+    // page's doing: past the ceiling, a page must also have grown by an eighth of it.
+    if (*bytes <= ceiling || *bytes - pageStart_ <= ceiling / 8) return;
 
     QWebEnginePage* page = Page();
     qCWarning(lcCapture) << "the page" << page->url() << "took the capture browser to"
@@ -115,15 +125,23 @@ void PageMemoryWatch::Measure() {
     interval_.stop();
     loadTime_.stop();
     page->triggerAction(QWebEnginePage::Stop);
-    // The blank page takes the place of the page's documents, and their memory with them. It
-    // is opened from the event loop: after a capture under way has ended (which would take the
-    // navigation for the page's own), and while a message about it may still be shown.
-    QTimer::singleShot(0, this, [this] {
-        if (QWebEnginePage* page = Page()) page->setUrl(kBlank);
-    });
+    const qint64 renderer = page->renderProcessPid();
     emit PageStopped(QStringLiteral("This page used more than %1 MB of memory and was stopped, "
                                     "so that it does not slow down the computer.")
                          .arg(limits_.ceilingMb));
+    // The page's scripts may keep sending the engine more work than it can do: the page's
+    // process is ended, so that nothing more comes from it. Only a process of this program's
+    // tree is ever signalled.
+    if (renderer > 0 && renderer != pid_ && ProcessTree(pid_).contains(renderer)) {
+        if (::kill(pid_t(renderer), SIGKILL) != 0)
+            qCWarning(lcCapture) << "cannot end the page's process" << renderer;
+    }
+    // The blank page takes the place of the page's documents. It is opened from the event
+    // loop: after a capture under way has ended (which would take the navigation for the
+    // page's own), and while a message about it may still be shown.
+    QTimer::singleShot(0, this, [this] {
+        if (QWebEnginePage* page = Page()) page->setUrl(kBlank);
+    });
 }
 
 void PageMemoryWatch::GiveUpLoading() {

@@ -11,9 +11,10 @@ namespace kv {
 
 // Bounds what a page shown in the capture browser can cost. While the window shows a page, the
 // memory of the capture program and of the web engine's processes it started is measured at a
-// modest interval; a page that takes the whole past the ceiling is replaced by a blank page. A
-// page still loading after the load time is stopped. The window tells the user either way.
-// Nothing runs while the window is hidden or shows the blank page.
+// modest interval; a page that takes the whole past the ceiling (and has grown by an eighth of
+// it since it began) is stopped: its process is ended and a blank page takes its place. A page
+// still loading after the load time is stopped. The window tells the user either way. Nothing
+// runs while the window is hidden or shows the blank page.
 class PageMemoryWatch : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +42,9 @@ public:
     const Limits& CurrentLimits() const { return limits_; }
 
 signals:
-    // The page passed the ceiling and was stopped; the blank page replaces it once the event
-    // loop runs, so that a capture under way can end before that navigation.
+    // The page passed the ceiling. Sent before its process is ended (so that a capture under
+    // way ends for this reason, not as a page that stopped working); the blank page replaces
+    // it once the event loop runs, after that capture has ended.
     void PageStopped(const QString& message);
     // The page did not finish loading in time and was stopped.
     void LoadGivenUp(const QString& message);
@@ -53,6 +55,8 @@ protected:
 private:
     void Update();
     void PageLoadStarted();
+    // Notes what the tree takes as a page begins.
+    void MarkPageStart();
     void Measure();
     void GiveUpLoading();
     QWebEnginePage* Page() const;
@@ -64,6 +68,7 @@ private:
     QTimer loadTime_;
     int checks_ = 0;
     qint64 lastMeasured_ = 0;
+    qint64 pageStart_ = 0;
     bool readFailureLogged_ = false;
 };
 
