@@ -88,13 +88,13 @@ int main(int argc, char** argv) {
     QElapsedTimer churn;
     churn.start();
     for (int second = 0; second <= churnSeconds; second += 5) {
-        QTest::qWaitFor([&] { return churn.elapsed() >= second * 1000; }, 10000);
+        if (!QTest::qWaitFor([&] { return churn.elapsed() >= second * 1000; }, 10000)) break;
         const qint64 mb = TreeMb(&processes);
         std::printf("%4d %5lld %6d %10lld\n", second, static_cast<long long>(mb), processes,
                     static_cast<long long>(server.Requests().size()));
         std::fflush(stdout);
     }
-    Load(view, QUrl("about:blank"));
+    if (!Load(view, QUrl("about:blank"))) std::fprintf(stderr, "the blank page did not load\n");
     QTest::qWait(2000);
     std::printf("blank page after it: %lld MB\n", static_cast<long long>(TreeMb()));
     return 0;
