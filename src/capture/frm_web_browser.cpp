@@ -3,6 +3,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/capture_page.h"
 #include "capture/capture_request_guard.h"
+#include "capture/page_memory_watch.h"
 #include "exchange/site_search_offer.h"
 #include "icons/engine_icon_panel.h"
 #include "platform/capture_link/capture_log.h"
@@ -97,6 +98,21 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
     quickHelp_ = new InfoTip(this);
 
     ConnectCaptureTimer();
+    auto* watch = new PageMemoryWatch(webBrowser_, this);
+    connect(watch, &PageMemoryWatch::PageStopped, this, [this](const QString& text) {
+        // The blank page that replaces it is no page the user is told is loading.
+        skipBlankPage_ = true;
+        SetCaption(false);
+        statusText_->setText(text);
+        if (captureMode_ == kCapturing)
+            Fail(QMessageBox::Warning, text + QStringLiteral(" Nothing was stored."));
+        else
+            messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), text);
+    });
+    connect(watch, &PageMemoryWatch::LoadGivenUp, this, [this](const QString& text) {
+        SetCaption(false);
+        statusText_->setText(text);
+    });
 
     skipBlankPage_ = true;
     webBrowser_->setUrl(kBlank);

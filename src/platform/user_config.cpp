@@ -21,6 +21,10 @@ QString ConfigKeyName(ConfigKey key) {
             return QStringLiteral("CaptureBrowser/SearchPage");
         case ConfigKey::CaptureShowHelp:
             return QStringLiteral("frmWebBrowserShowHelp");
+        case ConfigKey::CaptureMemoryCeilingMb:
+            return QStringLiteral("CaptureBrowser/MemoryCeilingMB");
+        case ConfigKey::CaptureLoadSeconds:
+            return QStringLiteral("CaptureBrowser/LoadSeconds");
         case ConfigKey::FirstStartDone:
             return QStringLiteral("FirstStartDone");
         case ConfigKey::NoTrayNoticeDone:

@@ -16,6 +16,10 @@ enum class ConfigKey {
     CaptureSearchPage,
     // "1" or "0": whether the capture browser shows its tutorial when it opens.
     CaptureShowHelp,
+    // Whole numbers: the memory in MB the capture browser and its web engine may take before
+    // the page shown is stopped, and the seconds a page may take to load.
+    CaptureMemoryCeilingMb,
+    CaptureLoadSeconds,
     // "Done once" markers, "1" once taken (see TakeMarker).
     FirstStartDone,
     NoTrayNoticeDone,

@@ -23,6 +23,8 @@ TEST(UserConfigTest, ReadsEachValueUnderTheKeyItHasInTheFile) {
         {ConfigKey::CaptureHomePage, "CaptureBrowser/HomePage"},
         {ConfigKey::CaptureSearchPage, "CaptureBrowser/SearchPage"},
         {ConfigKey::CaptureShowHelp, "frmWebBrowserShowHelp"},
+        {ConfigKey::CaptureMemoryCeilingMb, "CaptureBrowser/MemoryCeilingMB"},
+        {ConfigKey::CaptureLoadSeconds, "CaptureBrowser/LoadSeconds"},
         {ConfigKey::FirstStartDone, "FirstStartDone"},
         {ConfigKey::NoTrayNoticeDone, "NoTrayNoticeDone"},
         {ConfigKey::DesktopHotkeyGuidanceDone, "DesktopHotkeyGuidanceDone"},
