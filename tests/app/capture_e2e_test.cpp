@@ -47,9 +47,8 @@ TEST_F(CaptureE2eTest, AGetFormBecomesAnEngineThatSearchesAsTheSiteDoes) {
     ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Search Manager").isEmpty(); }, 10000));
 
     // The site's own form sends h1=a+b&q=red+fox&lang=en%26fr; the engine sends the same
-    // fields in the same order, the words percent-encoded byte by byte.
-    EXPECT_EQ(SearchWithLastEngine("red fox"),
-              Site("/find?h1=a+b&q=%72%65%64%20%66%6F%78&lang=en%26fr"));
+    // fields in the same order, the words encoded as the form encodes them.
+    EXPECT_EQ(SearchWithLastEngine("red fox"), Site("/find?h1=a+b&q=red+fox&lang=en%26fr"));
     Terminate();
 }
 
