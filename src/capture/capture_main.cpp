@@ -16,7 +16,9 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-// The capture browser, started by the tray program when the user adds or edits a search.
+// The capture browser, started by the tray program while its search manager is open, or when the
+// user adds or edits a search. It waits hidden with its web engine running until it is asked
+// for a window.
 int main(int argc, char** argv) {
     // The web engine's sandbox cannot run as root, and the engine refuses to start without it
     // unless told so.
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
     kv::CaptureClient client(window);
     QObject::connect(&client, &kv::CaptureClient::Finished, &app, [&window](int exitCode) {
         window.SetExiting(true);
+        // An open window closes as the user would close it, keeping its list and place.
+        if (window.isVisible()) window.close();
         window.hide();
         // Leaves the loop once the message that ended the window has gone out.
         QTimer::singleShot(0, [exitCode] { QCoreApplication::exit(exitCode); });

@@ -36,7 +36,6 @@ class InfoTip;
 class Link;
 class SiteSearchOffer;
 struct EngineFields;
-class frmTutorial;
 
 // The capture browser: the user opens a site, clicks its search field and presses OK; the
 // window lets the page submit its form once with a marker in that field, stops the request
@@ -67,6 +66,8 @@ public:
         reporter_ = std::move(reporter);
     }
     void SetMessageBox(MessageBoxSink sink) { messageBox_ = std::move(sink); }
+    // Shows the help for this window: the tray program's tutorial, at its capture page.
+    void SetHelper(std::function<void()> helper) { helper_ = std::move(helper); }
     // The window closes for good (the process is ending) instead of hiding.
     void SetExiting(bool exiting) { exiting_ = exiting; }
 
@@ -117,6 +118,10 @@ private:
     void LoadFinished(bool ok);
     void UrlChanged(const QUrl& url);
     void SetCaption(bool loading);
+    // The address list and the window's place and size, kept in the per-user config between
+    // the processes that show this window.
+    void RestoreWindowState();
+    void SaveWindowState() const;
     void RestoreFormState();
     // Shows the Quick Help balloon over the page, once for the user.
     void ShowQuickHelp();
@@ -175,7 +180,6 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
     InfoTip* quickHelp_ = nullptr;
-    QPointer<frmTutorial> tutorial_;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;
     // Destroyed before the controls it shows its state in.
@@ -184,6 +188,7 @@ private:
     Storer storer_;
     std::function<void(const QString&)> reporter_;
     MessageBoxSink messageBox_;
+    std::function<void()> helper_;
     bool exiting_ = false;
     bool placed_ = false;
 
