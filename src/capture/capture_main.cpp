@@ -26,6 +26,19 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         qCInfo(kv::lcCapture) << "korvalen-capture runs as root: the page sandbox is off";
     }
+    // The window waits with a blank page and opens the next page into it. Chromium keeps the
+    // previous page on the screen until the new one paints text or a picture, or half a second
+    // has passed: a page of plain colour, or one that draws late, stayed blank that long after
+    // it had loaded. The user sees the page as it paints instead.
+    QByteArray chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray disable = "--disable-features=";
+    const qsizetype at = chromiumFlags.indexOf(disable);
+    if (at >= 0) {
+        chromiumFlags.insert(at + disable.size(), "PaintHolding,");
+    } else {
+        chromiumFlags += " " + disable + "PaintHolding";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags.trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalen"));
