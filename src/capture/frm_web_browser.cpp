@@ -387,18 +387,21 @@ void frmWebBrowser::ShowWindow() {
 
 void frmWebBrowser::RestoreWindowState() {
     const UserConfig config;
-    // Entries the window already holds stay newest; the file may hold more than the window
-    // keeps when it was written by hand.
-    QStringList kept = config.List(ConfigKey::CaptureAddressHistory);
-    kept.removeAll(QString());
-    if (kept.size() > kHistoryLength) kept = kept.mid(kept.size() - kHistoryLength);
-    int at = 0;
-    for (const QString& address : kept) {
-        if (cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) continue;
-        if (cmbURL_->count() >= kHistoryLength) break;
-        cmbURL_->insertItem(at++, address);
+    // The addresses the window holds already (the page being opened) are the newest; the kept
+    // ones go before them, the newest of those first while there is room.
+    const QString typed = cmbURL_->currentText();
+    const int current = cmbURL_->currentIndex();
+    const QStringList kept = config.List(ConfigKey::CaptureAddressHistory);
+    int added = 0;
+    for (auto it = kept.crbegin(); it != kept.crend() && cmbURL_->count() < kHistoryLength; ++it) {
+        if (it->isEmpty() || cmbURL_->findText(*it, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        cmbURL_->insertItem(0, *it);
+        ++added;
     }
-    cmbURL_->setEditText(QString());
+    // Inserting moves the current entry, or makes the first one current in an empty box.
+    cmbURL_->setCurrentIndex(current < 0 ? -1 : current + added);
+    cmbURL_->setEditText(typed);
 
     QScreen* screen = this->screen();
     if (!screen) return;

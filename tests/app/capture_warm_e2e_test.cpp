@@ -153,7 +153,11 @@ TEST_F(CaptureWarmTest, TheWindowKeepsItsAddressesPlaceAndSizeFromOneProcessToTh
     {
         QSettings config(kv::UserConfigFile(), QSettings::IniFormat);
         config.setValue("CaptureBrowser/HomePage", Site("/home.html"));
-        config.setValue("CaptureBrowser/AddressHistory", QStringList{Site("/old.html")});
+        // More than the list keeps, oldest first: the page visited last ends it.
+        QStringList history;
+        for (int i = 0; i < 29; ++i) history.append(QStringLiteral("http://e%1.example/").arg(i));
+        history.append(Site("/old.html"));
+        config.setValue("CaptureBrowser/AddressHistory", history);
     }
     StartAndWaitForTray();
     QString manager = OpenManager();
@@ -197,7 +201,11 @@ TEST_F(CaptureWarmTest, TheWindowKeepsItsAddressesPlaceAndSizeFromOneProcessToTh
     const QStringList kept = QSettings(kv::UserConfigFile(), QSettings::IniFormat)
                                  .value("CaptureBrowser/AddressHistory")
                                  .toStringList();
-    EXPECT_EQ(kept, QStringList({Site("/home.html"), Site("/old.html")}));
+    // The 25 visited last, the newest at the end: the earliest kept ones made room.
+    QStringList expected;
+    for (int i = 6; i < 29; ++i) expected.append(QStringLiteral("http://e%1.example/").arg(i));
+    expected << Site("/home.html") << Site("/old.html");
+    EXPECT_EQ(kept, expected);
     Terminate();
 }
 
