@@ -7,13 +7,13 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format ccache lld
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-webengine-dev qt6-webchannel-dev
-    libsqlite3-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev liblz4-dev
+    libsqlite3-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev liblz4-dev zlib1g-dev
     xdg-utils dpkg-dev
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
     xvfb openbox trayer picom xdotool xclip x11-utils x11-xserver-utils imagemagick
-    chromium fonts-dejavu-core qt6-declarative-dev
+    chromium chromium-driver firefox-esr fonts-dejavu-core qt6-declarative-dev
     dbus python3-dbus python3-gi libglib2.0-bin gsettings-desktop-schemas
     gnome-settings-daemon-common
     sway wtype grim qt6-wayland

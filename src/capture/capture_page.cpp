@@ -8,8 +8,8 @@ bool CapturePage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     if (!interceptor_) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     qCDebug(lcCapture) << "stopped a navigation while capturing:" << url << type << isMainFrame;
     // The interceptor may end the capture, and with it itself.
-    const std::function<void(const QUrl&)> interceptor = interceptor_;
-    interceptor(url);
+    const Interceptor interceptor = interceptor_;
+    interceptor(url, type, isMainFrame);
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "capture/capture_bridge.h"
 #include "capture/capture_page.h"
+#include "capture/capture_request_guard.h"
+#include "capture/page_memory_watch.h"
 #include "exchange/site_search_offer.h"
 #include "icons/engine_icon_panel.h"
 #include "platform/capture_link/capture_log.h"
@@ -28,7 +30,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -90,15 +91,6 @@ QUrl ConfiguredPage(ConfigKey key) {
     return text.isEmpty() ? kStartPage : frmWebBrowser::AddressFromText(text);
 }
 
-// Ties the messages between the frames' copies of the capture script to this window: page
-// scripts see those messages, but cannot make up one that is obeyed.
-QString NewScriptSecret() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
-}
-
 // The field records of a bag, as the capture script reads them.
 QJsonArray RecordsOf(const cData& bag) {
     QJsonArray records;
@@ -128,13 +120,28 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
     quickHelp_ = new InfoTip(this);
 
     ConnectCaptureTimer();
+    auto* watch = new PageMemoryWatch(webBrowser_, this);
+    connect(watch, &PageMemoryWatch::PageStopped, this, [this](const QString& text) {
+        // The blank page that replaces it is no page the user is told is loading.
+        skipBlankPage_ = true;
+        SetCaption(false);
+        statusText_->setText(text);
+        if (captureMode_ == kCapturing)
+            Fail(QMessageBox::Warning, text + QStringLiteral(" Nothing was stored."));
+        else
+            messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), text);
+    });
+    connect(watch, &PageMemoryWatch::LoadGivenUp, this, [this](const QString& text) {
+        SetCaption(false);
+        statusText_->setText(text);
+    });
 
     skipBlankPage_ = true;
     webBrowser_->setUrl(kBlank);
 }
 
 frmWebBrowser::~frmWebBrowser() {
-    if (captureMode_ == kCapturing) QApplication::restoreOverrideCursor();
+    if (captureMode_ == kCapturing && !prompted_) QApplication::restoreOverrideCursor();
     // The page goes before the profile it uses and the view that shows it.
     webBrowser_->setPage(nullptr);
     delete page_;
@@ -217,6 +224,8 @@ void frmWebBrowser::BuildControls() {
 
     webBrowser_ = new QWebEngineView(fraWebBrowser_);
     page_ = new CapturePage(webBrowser_);
+    requestGuard_ = new CaptureRequestGuard(page_);
+    page_->setUrlRequestInterceptor(requestGuard_);
     // Only the capture script's world has the channel: page scripts cannot reach the window.
     bridge_ = new CaptureBridge(this);
     channel_ = new QWebChannel(this);
@@ -229,8 +238,7 @@ void frmWebBrowser::BuildControls() {
     script.setRunsOnSubFrames(true);
     script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                          QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js"))
-                             .replace(QLatin1String("@SECRET@"), NewScriptSecret()));
+                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
     page_->scripts().insert(script);
     webBrowser_->setPage(page_);
     connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
@@ -243,6 +251,7 @@ void frmWebBrowser::BuildControls() {
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
+    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::PageAddressChanged);
     connect(page_, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_->setText(url.trimmed()); });
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
@@ -279,7 +288,7 @@ void frmWebBrowser::BuildControls() {
     lnkReport_->setEnabled(false);
     connect(lnkReport_, &Link::GoToURL, this, [this](QString&, bool& cancel) {
         cancel = true;
-        if (reporter_) reporter_(page_->url().toString());
+        if (reporter_) reporter_(page_->url().toString(QUrl::FullyEncoded));
     });
 
     cmdOk_ = new QPushButton(QStringLiteral("&OK"), this);
@@ -287,7 +296,16 @@ void frmWebBrowser::BuildControls() {
     cmdOk_->setEnabled(false);
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     connect(cmdOk_, &QPushButton::clicked, this, &frmWebBrowser::Capture);
-    connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] {
+        // During a capture, Cancel gives the capture up and keeps the page.
+        if (captureMode_ == kCapturing) {
+            qCInfo(lcCapture) << "the user gave the capture up";
+            EndCapture();
+            cmdOk_->setEnabled(true);
+            return;
+        }
+        close();
+    });
 
     for (QWidget* box :
          {static_cast<QWidget*>(txtName_), static_cast<QWidget*>(cmbURL_->lineEdit())})
@@ -548,8 +566,11 @@ void frmWebBrowser::LoadFinished(bool ok) {
 
 void frmWebBrowser::RestoreFormState() {
     const cData bag = DecodeFormData(savedData2_);
+    // Engines captured before field paths were kept are found by their names alone.
+    const QJsonArray path =
+        QJsonDocument::fromJson(bag.GetData(QLatin1String(kFieldPathKey)).toUtf8()).array();
     const QJsonArray arguments{bag.GetData(QStringLiteral("FormName")),
-                               bag.GetData(QStringLiteral("InputName")), RecordsOf(bag)};
+                               bag.GetData(QStringLiteral("InputName")), RecordsOf(bag), path};
     const QString call =
         QStringLiteral("window.kvCapture && kvCapture.restore.apply(null, %1)")
             .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
@@ -566,8 +587,8 @@ void frmWebBrowser::RestoreFormState() {
 }
 
 void frmWebBrowser::closeEvent(QCloseEvent* event) {
-    if (captureMode_ == kCapturing) {
-        // The window is disabled while it captures; a close now comes from the desktop.
+    if (captureMode_ == kCapturing && awaitingStore_) {
+        // The engine is on its way to the store; the window closes once it is stored.
         event->ignore();
         return;
     }

@@ -2,11 +2,13 @@
 
 #include "icons/engine_icon_view.h"
 #include "platform/capture_link/capture_protocol.h"
+#include "search/capture_probe.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,8 @@ namespace kv {
 
 class CaptureBridge;
 class CapturePage;
+class CaptureRequestGuard;
+class cData;
 class EngineIconPanel;
 class InfoTip;
 class Link;
@@ -38,8 +42,9 @@ class SiteSearchOffer;
 struct EngineFields;
 
 // The capture browser: the user opens a site, clicks its search field and presses OK; the
-// window lets the page submit its form once with a marker in that field, stops the request
-// before it leaves, and turns it into an engine that the tray program stores.
+// window types a probe text into that field and presses Enter in it, stops the navigation or
+// notes the address change that follows before anything leaves, and turns it into an engine
+// that the tray program stores.
 class frmWebBrowser : public QWidget, private EngineIconView {
     Q_OBJECT
 public:
@@ -70,12 +75,17 @@ public:
     void SetHelper(std::function<void()> helper) { helper_ = std::move(helper); }
     // The window closes for good (the process is ending) instead of hiding.
     void SetExiting(bool exiting) { exiting_ = exiting; }
+    // How long after OK the user is asked to click the site's search button, and how long a
+    // capture may take in all.
+    void SetCaptureTimes(int promptAfterMs, int limitMs);
 
     int CaptureMode() const { return captureMode_; }
     bool AddMode() const { return addMode_; }
     int EngineID() const { return engineId_; }
     QWebEngineView* WebBrowser() const { return webBrowser_; }
     CapturePage* Page() const { return page_; }
+    // The text typed by the last capture.
+    const CaptureProbe& Probe() const { return probe_; }
     QLineEdit* txtName() const { return txtName_; }
     QLabel* imgIcon() const { return imgIcon_; }
     QPushButton* cmdWebIcon() const { return cmdWebIcon_; }
@@ -145,12 +155,23 @@ private:
     void StoreSiteSearch(const EngineFields& engine);
 
     // The capture, in its steps.
+    struct Navigation {
+        QUrl url;
+        QWebEnginePage::NavigationType type;
+    };
     void ConnectCaptureTimer();
     void Capture();
     void BeginAnswered(const QVariant& answer);
-    void Intercepted(const QUrl& url);
+    void Intercepted(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame);
+    void PageAddressChanged(const QUrl& url);
+    std::optional<Navigation> SearchNavigation() const;
     void TryFinish();
+    void AskForSearchButton();
     void FinishAnswered(const QVariant& answer);
+    [[nodiscard]] bool FillGetEngine(const QVariantMap& result, const Navigation& navigation,
+                                     capture::Message& save, cData& bag);
+    [[nodiscard]] bool FillPostEngine(const QVariantMap& result, const Navigation& navigation,
+                                      capture::Message& save, cData& bag);
     void Fail(QMessageBox::Icon icon, const QString& text);
     void Freeze(bool frozen);
     void EndCapture();
@@ -179,6 +200,8 @@ private:
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QTimer* captureTimer_ = nullptr;
+    QTimer* promptTimer_ = nullptr;
+    CaptureRequestGuard* requestGuard_ = nullptr;
     InfoTip* quickHelp_ = nullptr;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;
@@ -202,9 +225,16 @@ private:
     int pageSerial_ = 0;
 
     // The capture under way.
-    std::optional<QUrl> interceptedUrl_;
+    int promptAfterMs_ = 1500;
+    int captureLimitMs_ = 30000;
+    CaptureProbe probe_;
+    QUrl pageUrlAtCapture_;
+    std::optional<Navigation> mainNavigation_;
+    std::optional<Navigation> frameNavigation_;
     bool begun_ = false;
+    bool inFrame_ = false;
     bool finishing_ = false;
+    bool prompted_ = false;
     bool awaitingStore_ = false;
 };
 

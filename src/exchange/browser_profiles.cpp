@@ -2,6 +2,7 @@
 
 #include "exchange/chromium_keywords.h"
 #include "exchange/exchange_log.h"
+#include "exchange/firefox_builtin_engines.h"
 #include "exchange/firefox_keywords.h"
 #include "exchange/firefox_search_settings.h"
 #include "exchange/mozlz4.h"
@@ -18,13 +19,17 @@ namespace {
 
 struct BrowserPlace {
     const char* browser;
-    const char* folder;  // below the home (Firefox) or the configuration folder (Chromium)
+    const char* folder;  // below the home or the configuration folder
+    bool inConfigHome = true;
 };
 
+// A current Firefox keeps its profiles below the configuration folder; older ones, and the
+// Flatpak and Snap packages, below the home.
 constexpr BrowserPlace kFirefoxPlaces[] = {
-    {"Firefox", ".mozilla/firefox"},
-    {"Firefox (Flatpak)", ".var/app/org.mozilla.firefox/.mozilla/firefox"},
-    {"Firefox (Snap)", "snap/firefox/common/.mozilla/firefox"},
+    {"Firefox", "mozilla/firefox", true},
+    {"Firefox", ".mozilla/firefox", false},
+    {"Firefox (Flatpak)", ".var/app/org.mozilla.firefox/.mozilla/firefox", false},
+    {"Firefox (Snap)", "snap/firefox/common/.mozilla/firefox", false},
 };
 
 constexpr BrowserPlace kChromiumPlaces[] = {
@@ -43,14 +48,22 @@ bool Deliver(ImportSource source, const ImportSourceSink& found) {
 
 // profiles.ini names each profile in a [ProfileN] section, its folder relative to the file
 // unless IsRelative=0. False when the receiver wants no more sources.
-bool ReadFirefoxProfiles(const BrowserPlace& place, const ImportSourceSink& found) {
-    const QDir root(QDir::homePath() + QLatin1Char('/') + QLatin1String(place.folder));
+QString PlaceFolder(const BrowserPlace& place) {
+    const QString base =
+        place.inConfigHome ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           : QDir::homePath();
+    return base + QLatin1Char('/') + QLatin1String(place.folder);
+}
+
+// `seen` holds the profiles already read: a folder of the older place may lead to the newer.
+bool ReadFirefoxProfiles(const BrowserPlace& place, QStringList& seen,
+                         const ImportSourceSink& found) {
+    const QDir root(PlaceFolder(place));
     const QString iniPath = root.filePath(QStringLiteral("profiles.ini"));
     if (!QFileInfo::exists(iniPath)) return true;
     QSettings ini(iniPath, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         qCWarning(lcExchange) << "Cannot read all of" << iniPath;
-    QStringList seen;
     for (const QString& group : ini.childGroups()) {
         if (!group.startsWith(QLatin1String("Profile"))) continue;
         ini.beginGroup(group);
@@ -74,7 +87,8 @@ bool ReadFirefoxProfiles(const BrowserPlace& place, const ImportSourceSink& foun
             else if (settings.size() > kMozLz4MaxSize)
                 source.error = QStringLiteral("The file search.json.mozlz4 is too large.");
             else
-                ReadFirefoxSearchSettings(settings.readAll(), &source);
+                ReadFirefoxSearchSettings(settings.readAll(), &source,
+                                          ReadFirefoxBuiltInEngines(profile.path()));
             if (!Deliver(std::move(source), found)) return false;
         }
         const QString placesPath = profile.filePath(QStringLiteral("places.sqlite"));
@@ -89,8 +103,7 @@ bool ReadFirefoxProfiles(const BrowserPlace& place, const ImportSourceSink& foun
 
 bool ReadChromiumProfiles(const BrowserPlace& place, const ImportSourceSink& found) {
     static const QRegularExpression profileName(QStringLiteral("^(Default|Profile \\d+)$"));
-    const QDir root(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                    QLatin1Char('/') + QLatin1String(place.folder));
+    const QDir root(PlaceFolder(place));
     for (const QString& profile : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!profileName.match(profile).hasMatch()) continue;
         const QString webData = root.filePath(profile + QStringLiteral("/Web Data"));
@@ -107,8 +120,9 @@ bool ReadChromiumProfiles(const BrowserPlace& place, const ImportSourceSink& fou
 }  // namespace
 
 void ReadBrowserSources(const ImportSourceSink& found) {
+    QStringList seenProfiles;
     for (const BrowserPlace& place : kFirefoxPlaces)
-        if (!ReadFirefoxProfiles(place, found)) return;
+        if (!ReadFirefoxProfiles(place, seenProfiles, found)) return;
     for (const BrowserPlace& place : kChromiumPlaces)
         if (!ReadChromiumProfiles(place, found)) return;
 }

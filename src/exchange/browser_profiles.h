@@ -11,7 +11,8 @@ namespace kv {
 using ImportSourceSink = std::function<bool(ImportSource)>;
 
 // Every source of engines the user's browsers have in this home: the search engines and
-// keyword bookmarks of each Firefox profile (installed, Flatpak and Snap) and the site searches
+// keyword bookmarks of each Firefox profile (the configuration folder's, then the older place
+// in the home, Flatpak and Snap) and the site searches
 // of each Chromium, Chrome, Brave, Vivaldi and Edge profile. Each is read; one that fails
 // carries its error. Plain file reading, free of widgets and of any thread's event loop, so
 // it may run in a worker.

@@ -25,9 +25,14 @@ std::optional<QByteArray> DataUrlBytes(const QString& address) {
 }
 
 QString WithGetParams(QString address, const FormEntries& params) {
+    // Looked for once: after the first parameter the address has a query whatever it had.
+    bool hasQuery = address.contains(QLatin1Char('?'));
     for (const auto& [name, value] : params) {
-        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
-        address += QueryPart(name) + QLatin1Char('=') + QueryPart(value);
+        address += hasQuery ? QLatin1Char('&') : QLatin1Char('?');
+        hasQuery = true;
+        address += QueryPart(name);
+        address += QLatin1Char('=');
+        address += QueryPart(value);
     }
     return address;
 }

@@ -55,7 +55,7 @@ void TakeIcon(const QJsonObject& engine, ForeignEngine* found) {
 ForeignEngine ToForeignEngine(const QJsonObject& engine) {
     ForeignEngine found;
     found.name = engine.value(QLatin1String("_name")).toString();
-    found.charset = engine.value(QLatin1String("_queryCharset")).toString();
+    found.charset = engine.value(QLatin1String("queryCharset")).toString();
     TakeIcon(engine, &found);
     for (const QJsonValue& value : engine.value(QLatin1String("_urls")).toArray()) {
         const QJsonObject url = value.toObject();
@@ -85,9 +85,50 @@ ForeignEngine ToForeignEngine(const QJsonObject& engine) {
     return found;
 }
 
+FirefoxEnvironment Environment(const QJsonObject& settings) {
+    const QJsonObject meta = settings.value(QLatin1String("metaData")).toObject();
+    const auto text = [&meta](const char* key) {
+        return meta.value(QLatin1String(key)).toString();
+    };
+    return {.locale = text("locale"),
+            .region = text("region"),
+            .channel = text("channel"),
+            .distribution = text("distroID"),
+            .experiment = text("experiment"),
+            .version = {}};
+}
+
+// Firefox's own engines ("_isConfigEngine", "_isAppProvided" in older files) and those a policy
+// adds ("_loadPath" "[policy]") are stored by name alone: their addresses come from elsewhere.
+std::optional<ForeignEngine> BuiltInEngine(const QJsonObject& engine,
+                                           const FirefoxBuiltInEngines& builtIns,
+                                           const FirefoxEnvironment& environment) {
+    const QString name = engine.value(QLatin1String("_name")).toString();
+    if (engine.value(QLatin1String("_loadPath")).toString() == u"[policy]") {
+        if (auto found = FirefoxPolicyEngine(builtIns, name)) return found;
+        return ForeignEngine{
+            .name = name,
+            .unusable = QStringLiteral("It was added by a Firefox policy that is no longer in "
+                                       "Firefox's policies.json.")};
+    }
+    if (!engine.value(QLatin1String("_isConfigEngine")).toBool() &&
+        !engine.value(QLatin1String("_isAppProvided")).toBool())
+        return std::nullopt;
+    std::optional<ForeignEngine> found =
+        FirefoxConfigEngine(builtIns, engine.value(QLatin1String("id")).toString(), environment);
+    if (!found) found = FirefoxConfigEngineNamed(builtIns, name, environment);
+    if (found) {
+        // The name the user sees in Firefox (the configuration's, unless it was renamed).
+        if (!name.isEmpty()) found->name = name;
+        return found;
+    }
+    return ForeignEngine{.name = name, .unusable = FirefoxBuiltInMissing(builtIns)};
+}
+
 }  // namespace
 
-void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source) {
+void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source,
+                               const FirefoxBuiltInEngines& builtIns) {
     source->engines.clear();
     source->error.clear();
     const std::optional<QByteArray> json = UnpackMozLz4(file, &source->error);
@@ -100,9 +141,16 @@ void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source) {
         source->error = QStringLiteral("The file does not hold Firefox's search engines.");
         return;
     }
+    const FirefoxEnvironment environment = Environment(document.object());
     for (const QJsonValue& engine : engines.toArray()) {
         if (!engine.isObject()) continue;
-        source->engines.push_back(ToForeignEngine(engine.toObject()));
+        if (auto builtIn = BuiltInEngine(engine.toObject(), builtIns, environment)) {
+            if (builtIn->iconFile.isEmpty() && builtIn->iconAddress.isEmpty())
+                TakeIcon(engine.toObject(), &*builtIn);
+            source->engines.push_back(std::move(*builtIn));
+        } else {
+            source->engines.push_back(ToForeignEngine(engine.toObject()));
+        }
     }
 }
 

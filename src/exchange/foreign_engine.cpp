@@ -10,6 +10,7 @@
 #include "store/property_bag.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
@@ -22,28 +23,76 @@ const QRegularExpression& TemplateParameter() {
     return parameter;
 }
 
-// The text with every template parameter but {searchTerms} filled or dropped; `unknown` gets
-// the first parameter that cannot be filled.
+// Chromium's own parameters it fills for a plain search of typed words: its Google address, and
+// nothing for those that carry what the browser knows of a suggestion, a prefetch, a field trial
+// or an installation (no RLZ, no search client in Chromium). "sourceid" is what the desktop
+// browser always sends.
+const QHash<QString, QString>& ChromiumPlainSearchValues() {
+    static const QHash<QString, QString> values{
+        {QStringLiteral("google:baseURL"), QStringLiteral("https://www.google.com/")},
+        {QStringLiteral("google:pathWildcard"), QString()},
+        {QStringLiteral("google:sourceId"), QStringLiteral("sourceid=chrome&")},
+        {QStringLiteral("google:RLZ"), QString()},
+        {QStringLiteral("google:originalQueryForSuggestion"), QString()},
+        {QStringLiteral("google:assistedQueryStats"), QString()},
+        {QStringLiteral("google:searchFieldtrialParameter"), QString()},
+        {QStringLiteral("google:language"), QString()},
+        {QStringLiteral("google:prefetchSource"), QString()},
+        {QStringLiteral("google:searchClient"), QString()},
+        {QStringLiteral("google:searchSource"), QString()},
+        {QStringLiteral("google:contextualSearchVersion"), QString()},
+        {QStringLiteral("google:inputType"), QString()},
+        {QStringLiteral("google:cursorPosition"), QString()},
+    };
+    return values;
+}
+
+// Why a parameter cannot be filled, in words for the user; empty when it can.
+QString UnfillableReason(const QString& parameter) {
+    const QString name = parameter.mid(1, parameter.size() - 2);
+    if (name.startsWith(QLatin1String("google:")) || name.startsWith(QLatin1String("moz:")))
+        return QStringLiteral(
+                   "It uses %1, which needs the state of the browser it came from (a page, a "
+                   "picture or a suggestion).")
+            .arg(parameter);
+    return QStringLiteral("It uses %1, a template parameter Korvalen cannot fill in.")
+        .arg(parameter);
+}
+
+// The text with every template parameter but {searchTerms} filled or dropped as the browsers
+// fill them for a plain search (the first page of results, 20 of them, OpenSearch's optional
+// parameters left empty); `unknown` gets the first parameter that cannot be filled.
 QString FillParameters(const QString& text, const QString& charset, QString* unknown) {
     QString filled;
+    filled.reserve(text.size());
     qsizetype from = 0;
     auto matches = TemplateParameter().globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        filled += text.mid(from, match.capturedStart() - from);
+        filled += QStringView(text).mid(from, match.capturedStart() - from);
         from = match.capturedEnd();
         const QString name = match.captured(1);
         if (name == u"searchTerms") {
             filled += QLatin1String(kCaptureMarker);
-        } else if (name == u"inputEncoding" || name == u"outputEncoding") {
+        } else if (name == u"inputEncoding") {
             filled += charset.isEmpty() ? QStringLiteral("UTF-8") : charset;
+        } else if (name == u"outputEncoding") {
+            filled += QStringLiteral("UTF-8");
         } else if (name == u"language") {
             filled += QLatin1Char('*');
+        } else if (name == u"startPage" || name == u"startIndex") {
+            filled += QLatin1Char('1');
+        } else if (name == u"count") {
+            filled += QStringLiteral("20");
+        } else if (const auto chromium = ChromiumPlainSearchValues().constFind(name);
+                   chromium != ChromiumPlainSearchValues().constEnd()) {
+            filled += *chromium;
         } else if (!name.endsWith(QLatin1Char('?'))) {
             if (unknown && unknown->isEmpty()) *unknown = match.captured(0);
         }
     }
-    return filled + text.mid(from);
+    filled += QStringView(text).mid(from);
+    return filled;
 }
 
 // A stored address is literal text apart from the keywords' place: braces left in it would be
@@ -107,18 +156,17 @@ bool TakeIconAddress(const QString& address, ForeignEngine* engine) {
 
 QString ForeignEngineError(const ForeignEngine& engine) {
     if (engine.name.trimmed().isEmpty()) return QStringLiteral("It has no name.");
+    if (!engine.unusable.isEmpty()) return engine.unusable;
     // Checked before the address: "{google:baseURL}search?q=..." is not an address until its
     // browser fills it in, and that is the reason to give.
     QString unknown;
-    FillParameters(engine.address, engine.charset, &unknown);
+    const QString address = FillParameters(engine.address, engine.charset, &unknown);
     for (const auto& [name, value] : engine.params) {
         FillParameters(name, engine.charset, &unknown);
         FillParameters(value, engine.charset, &unknown);
     }
-    if (!unknown.isEmpty())
-        return QStringLiteral("It uses %1, which only the browser it came from can fill in.")
-            .arg(unknown);
-    const QUrl url(engine.address);
+    if (!unknown.isEmpty()) return UnfillableReason(unknown);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         return QStringLiteral("Its address is not an http or https address.");
@@ -146,7 +194,8 @@ EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallback
         fields.data1 = GetTemplate(FillParameters(engine.address, charset, nullptr));
     }
     cData bag;
-    bag.SetData(QStringLiteral("URL"), SiteAddress(engine.address));
+    bag.SetData(QStringLiteral("URL"),
+                SiteAddress(FillParameters(engine.address, charset, nullptr)));
     bag.SetData(QLatin1String(kCharsetKey), charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
     fields.data2 = EncodeFormData(bag);
     QImage picture;

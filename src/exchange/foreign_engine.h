@@ -33,6 +33,9 @@ struct ForeignEngine {
     // The http or https address of an icon the source only names, for the importer to fetch
     // into iconFile; empty when the source holds the icon itself or has none.
     QUrl iconAddress{};
+    // Why the source already knows the engine cannot be imported, in words for the user (an
+    // engine whose address is kept where Korvalen cannot read it); empty otherwise.
+    QString unusable{};
 };
 
 // Takes the icon another program names by `address`: a data: address's bytes into
@@ -41,14 +44,17 @@ struct ForeignEngine {
 bool TakeIconAddress(const QString& address, ForeignEngine* engine);
 
 // Why `engine` cannot become a search of ours, in words for the user; empty when it can.
-// Refused: no name, an address that is not http or https, no place for the keywords, and
-// template parameters only the browser that wrote them can fill ("{google:baseURL}").
+// Refused: no name, what the source knew (ForeignEngine::unusable), an address that is not http
+// or https, no place for the keywords, and template parameters that need the state of the
+// browser that wrote them ("{google:imageURL}") or that nobody defines.
 QString ForeignEngineError(const ForeignEngine& engine);
 
-// The engine's row. Optional template parameters ("{count?}") are dropped, {inputEncoding}
-// and {outputEncoding} become the charset, {language} becomes "*". The icon is shrunk to the
-// stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`.
-// Call only for an engine ForeignEngineError() accepts.
+// The engine's row. Template parameters are filled as browsers fill them for a plain search:
+// optional ones ("{count?}") dropped, {inputEncoding} the charset, {outputEncoding} UTF-8,
+// {language} "*", {startPage} and {startIndex} 1, {count} 20, Chromium's {google:baseURL} its
+// Google address and its other plain-search parameters as Chromium sends them. The icon is shrunk
+// to the stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`. Call only
+// for an engine ForeignEngineError() accepts.
 EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon);
 
 // The reverse of ToEngineFields, for giving engines to other programs: the query address with

@@ -31,6 +31,8 @@ struct ImageElement {
 
 struct DescriptionElements {
     QString shortName;
+    QString longName;
+    QString description;
     QString inputEncoding;
     std::vector<UrlElement> urls;
     std::vector<ImageElement> images;
@@ -70,6 +72,11 @@ void ReadChildren(QXmlStreamReader& xml, DescriptionElements& elements) {
         const QStringView name = xml.name();
         if (name == u"ShortName") {
             elements.shortName = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        } else if (name == u"Description") {
+            elements.description =
+                xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        } else if (name == u"LongName") {
+            elements.longName = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
         } else if (name == u"InputEncoding") {
             const QString encoding =
                 xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
@@ -130,6 +137,26 @@ bool IsResultsPage(const UrlElement& url) {
     return mediaType == u"text/html" && (rels.isEmpty() || rels.contains(u"results"));
 }
 
+bool IsSearchFormOnly(const UrlElement& url) {
+    const QString mediaType = url.type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return mediaType == u"text/html" &&
+           url.rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(u"searchform");
+}
+
+// ShortName may hold no more than 16 characters and LongName 48; a longer name is cut there and
+// continued in the next (as Korvalen writes it, the whole name last in Description). Only a
+// name cut at its bound continues: elsewhere LongName and Description are other texts.
+QString EngineName(const DescriptionElements& elements) {
+    constexpr qsizetype kMaxShortName = 16;
+    constexpr qsizetype kMaxLongName = 48;
+    QString name = elements.shortName;
+    if (name.size() < kMaxShortName - 1 || !elements.longName.startsWith(name)) return name;
+    name = elements.longName;
+    if (name.size() >= kMaxLongName - 1 && elements.description.startsWith(name))
+        name = elements.description;
+    return name;
+}
+
 // Of the usable images, the first 16 pixels wide, else the first one.
 void TakeIcon(const std::vector<ImageElement>& images, ForeignEngine& engine) {
     const ImageElement* chosen = nullptr;
@@ -168,10 +195,17 @@ std::optional<ForeignEngine> ReadOpenSearchDescription(const QByteArray& documen
             break;
         }
     }
-    if (!page)
+    if (!page) {
+        for (const UrlElement& url : elements.urls)
+            if (IsSearchFormOnly(url))
+                return Refused(QStringLiteral("The description names only the site's search "
+                                              "page (rel=\"searchform\"), not an address that "
+                                              "gives results for the search words."),
+                               error);
         return Refused(
             QStringLiteral("The description has no search address for web pages (text/html)."),
             error);
+    }
     if (!page->method.isEmpty() && page->method != u"get" && page->method != u"post")
         return Refused(QStringLiteral("Its search address is sent with the method \"%1\", "
                                       "which is not supported.")
@@ -179,7 +213,7 @@ std::optional<ForeignEngine> ReadOpenSearchDescription(const QByteArray& documen
                        error);
 
     ForeignEngine engine;
-    engine.name = elements.shortName;
+    engine.name = EngineName(elements);
     engine.charset = elements.inputEncoding;
     engine.post = page->method == u"post";
     if (engine.post) {

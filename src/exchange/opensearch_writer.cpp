@@ -3,6 +3,21 @@
 #include <QXmlStreamWriter>
 
 namespace kv {
+namespace {
+
+// OpenSearch 1.1 bounds.
+constexpr qsizetype kMaxShortName = 16;
+constexpr qsizetype kMaxLongName = 48;
+constexpr qsizetype kMaxDescription = 1024;
+
+// The first `length` characters, not splitting a surrogate pair.
+QString Cut(const QString& text, qsizetype length) {
+    if (text.size() <= length) return text;
+    if (text.at(length - 1).isHighSurrogate()) --length;
+    return text.left(length);
+}
+
+}  // namespace
 
 QByteArray WriteOpenSearchDescription(const ForeignEngine& engine) {
     QByteArray document;
@@ -11,7 +26,13 @@ QByteArray WriteOpenSearchDescription(const ForeignEngine& engine) {
     xml.writeStartDocument();
     xml.writeDefaultNamespace(QStringLiteral("http://a9.com/-/spec/opensearch/1.1/"));
     xml.writeStartElement(QStringLiteral("OpenSearchDescription"));
-    xml.writeTextElement(QStringLiteral("ShortName"), engine.name);
+    // The required short name, cut to its 16 characters; the name follows in LongName (up to
+    // 48) and whole as the description, from which the reader takes it back.
+    const QString name = engine.name.trimmed();
+    xml.writeTextElement(QStringLiteral("ShortName"), Cut(name, kMaxShortName));
+    xml.writeTextElement(QStringLiteral("Description"), Cut(name, kMaxDescription));
+    if (name.size() > kMaxShortName)
+        xml.writeTextElement(QStringLiteral("LongName"), Cut(name, kMaxLongName));
     xml.writeTextElement(QStringLiteral("InputEncoding"),
                          engine.charset.isEmpty() ? QStringLiteral("UTF-8") : engine.charset);
     if (!engine.iconFile.isEmpty()) {

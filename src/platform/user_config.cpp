@@ -25,6 +25,10 @@ QString ConfigKeyName(ConfigKey key) {
             return QStringLiteral("CaptureBrowser/AddressHistory");
         case ConfigKey::CaptureWindowPlace:
             return QStringLiteral("CaptureBrowser/Window");
+        case ConfigKey::CaptureMemoryCeilingMb:
+            return QStringLiteral("CaptureBrowser/MemoryCeilingMB");
+        case ConfigKey::CaptureLoadSeconds:
+            return QStringLiteral("CaptureBrowser/LoadSeconds");
         case ConfigKey::FirstStartDone:
             return QStringLiteral("FirstStartDone");
         case ConfigKey::NoTrayNoticeDone:

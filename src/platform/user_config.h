@@ -21,6 +21,10 @@ enum class ConfigKey {
     // size as "left,top,width,height": each of its processes starts with what the last left.
     CaptureAddressHistory,
     CaptureWindowPlace,
+    // Whole numbers: the memory in MB the capture browser and its web engine may take before
+    // the page shown is stopped, and the seconds a page may take to load.
+    CaptureMemoryCeilingMb,
+    CaptureLoadSeconds,
     // "Done once" markers, "1" once taken (see TakeMarker).
     FirstStartDone,
     NoTrayNoticeDone,

@@ -4,8 +4,10 @@
 #include "platform/file_helpers.h"
 #include "platform/web_address.h"
 #include "search/charset_text.h"
+#include "search/keyword_encoding.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
+#include "search/search_template.h"
 
 #include <QDir>
 #include <QTimer>
@@ -65,11 +67,13 @@ bool SearchDispatcher::OpenInBrowser(const QString& target, QString* error) {
 }
 
 bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QString& keywords,
-                                      bool postMethod, QString* error, const QString& charset) {
+                                      bool postMethod, QString* error, const QString& charset,
+                                      const QString& keywordEncoding) {
     const QString placeholder = QString::fromLatin1(kQueryPlaceholder);
     QString filled = searchTemplate;
     if (!postMethod) {
-        filled.replace(placeholder, PercentEncode(keywords, charset), Qt::CaseSensitive);
+        filled.replace(placeholder, EncodeKeywords(keywords, keywordEncoding, charset),
+                       Qt::CaseSensitive);
         // The desktop would hand any other kind of address to whatever program claims it.
         if (!IsWebAddress(filled)) {
             qCWarning(lcSearch) << "Refused a search address that is not http or https:" << filled;
@@ -82,6 +86,18 @@ bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QStri
             return false;
         }
         return OpenInBrowser(filled, error);
+    }
+    // The page sends its form on load: to a web address only, as a GET search goes.
+    const QString action = PostTemplateAction(searchTemplate);
+    if (!IsWebAddress(action)) {
+        qCWarning(lcSearch) << "Refused a search page that sends its form to" << action;
+        if (error != nullptr) {
+            *error = QStringLiteral(
+                         "This search sends its form to an address that is not a web address "
+                         "(http or https) and was not opened: %1")
+                         .arg(action);
+        }
+        return false;
     }
     // The page's form must hand the keywords over as typed, whatever characters they hold.
     filled.replace(placeholder, HtmlEscape(keywords), Qt::CaseSensitive);

@@ -30,12 +30,15 @@ public:
     explicit SearchDispatcher(BrowserLauncher& launcher, int deleteDelayMs = 15000,
                               QObject* parent = nullptr);
 
-    // False, with the reason in *error, when a GET address is not a web address, the page
-    // could not be written or the browser could not be started. A GET engine's keywords go in
-    // `charset`, the character set of the page it was captured on (UTF-8 when empty).
+    // False, with the reason in *error, when the address searched (a GET address, or the one
+    // a POST page sends its form to) is not a web address, the page could not be written or the
+    // browser could not be started. A GET engine's keywords go in `charset`, the character set
+    // of the page it was captured on (UTF-8 when empty), in the style `keywordEncoding` of
+    // keyword_encoding.h.
     [[nodiscard]] bool DispatchSearch(const QString& searchTemplate, const QString& keywords,
                                       bool postMethod, QString* error = nullptr,
-                                      const QString& charset = QString());
+                                      const QString& charset = QString(),
+                                      const QString& keywordEncoding = QString());
     // Any target the browser launcher takes (web and mail addresses, local files); callers
     // pass only addresses of the program's own.
     [[nodiscard]] bool OpenInBrowser(const QString& target, QString* error = nullptr);

@@ -1,34 +1,17 @@
 #include "search/search_template.h"
 
 #include "search/charset_text.h"
+#include "search/keyword_encoding.h"
 #include "search/search_dispatch.h"
 #include "store/property_bag.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace kv {
 namespace {
 
 const QChar kRecordSeparator(u'\0');
-
-// Bytes a form encoding leaves as they are.
-bool IsFormSafe(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-           c == '-' || c == '.' || c == '_';
-}
-
-QByteArray FormEncodePart(const QString& text, const QString& charset) {
-    QByteArray result;
-    for (const char c : EncodeInCharset(text, charset)) {
-        if (IsFormSafe(c))
-            result += c;
-        else if (c == ' ')
-            result += '+';
-        else
-            result += '%' + QByteArray(1, c).toHex().toUpper();
-    }
-    return result;
-}
 
 QString FormDecodePart(QByteArray part, const QString& charset) {
     return DecodeInCharset(QByteArray::fromPercentEncoding(part.replace('+', ' ')), charset);
@@ -134,6 +117,36 @@ FormEntries FormUrlDecode(const QByteArray& body, const QString& charset) {
 
 QString GetTemplate(const QString& submittedAddress) {
     return WithPlaceholder(submittedAddress);
+}
+
+QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset) {
+    if (names.isEmpty()) return address;
+    const qsizetype query = address.indexOf(QLatin1Char('?'));
+    if (query < 0) return address;
+    qsizetype fragment = address.indexOf(QLatin1Char('#'), query);
+    if (fragment < 0) fragment = address.size();
+    QStringList pairs = address.mid(query + 1, fragment - query - 1).split(QLatin1Char('&'));
+    for (QString& pair : pairs) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals < 0) continue;
+        if (names.contains(FormDecodePart(pair.left(equals).toLatin1(), charset)))
+            pair.truncate(equals + 1);
+    }
+    return address.left(query + 1) + pairs.join(QLatin1Char('&')) + address.mid(fragment);
+}
+
+QString PostTemplateAction(const QString& page) {
+    static const QRegularExpression kForm(QStringLiteral("<form\\b[^>]*\\baction=\"([^\"]*)\""),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kForm.match(page);
+    if (!match.hasMatch()) return {};
+    QString action = match.captured(1);
+    action.replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return action;
 }
 
 QString PostTemplate(const PostForm& form, const QByteArray& body) {

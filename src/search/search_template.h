@@ -4,14 +4,21 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Turning a captured form submission into an engine's search template and form records.
 namespace kv {
 
 class cData;
 
-// Typed into the chosen field for the capture; letters and digits survive any form encoding.
+// Stands for the typed text in a captured form's entries until the template is written; letters
+// and digits survive any form encoding.
 inline constexpr char kCaptureMarker[] = "jf034jmqDJOr230P";
+
+// The property bag key of the selectors that find an engine's search field again (a JSON array,
+// one selector per document or shadow root on the way); engines without it are found by their
+// form's and field's names.
+inline constexpr char kFieldPathKey[] = "FieldPath";
 
 using FormEntries = QList<QPair<QString, QString>>;
 
@@ -41,6 +48,14 @@ QByteArray FormUrlEncode(const FormEntries& entries, const QString& charset);
 // The pairs of a form-urlencoded body, decoded in `charset`. Reading stops at the first piece
 // without "=" (the empty piece after a trailing "&", for one).
 FormEntries FormUrlDecode(const QByteArray& body, const QString& charset);
+
+// The address with the value of every query pair named in `names` (form-decoded in `charset`)
+// left empty: what a password field held is never kept.
+QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset);
+
+// The address a POST engine's page sends its form to (HTML references decoded); empty when the
+// page names none.
+QString PostTemplateAction(const QString& page);
 
 // A GET engine's template: the submitted address with the marker as the query placeholder.
 QString GetTemplate(const QString& submittedAddress);

@@ -24,6 +24,9 @@
 namespace kv {
 
 inline constexpr int kWaitMs = 30000;
+// Shorter than the user's, so that captures that find nothing end soon.
+inline constexpr int kPromptAfterMs = 1000;
+inline constexpr int kCaptureLimitMs = 5000;
 
 // One server for the whole binary: the web engine reads its host rules once, when it starts,
 // and they name the server's port. Every host name reaches it.
@@ -62,6 +65,14 @@ inline QList<QByteArray> Targets() {
     return targets;
 }
 
+// Requests the pages made (the engine also asks for each site's favicon, whenever it likes).
+inline qsizetype PageRequests() {
+    qsizetype count = 0;
+    for (const QByteArray& target : Targets())
+        if (!target.startsWith("/favicon.ico")) ++count;
+    return count;
+}
+
 inline const QString kYellow = QStringLiteral("rgb(255, 255, 0)");
 inline const QString kRed = QStringLiteral("rgb(255, 0, 0)");
 inline const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
@@ -82,6 +93,7 @@ protected:
             return true;
         });
         window_->resize(900, 700);
+        window_->SetCaptureTimes(kPromptAfterMs, kCaptureLimitMs);
     }
 
     QWebEnginePage* Page() { return window_->WebBrowser()->page(); }
@@ -97,7 +109,8 @@ protected:
         QTest::keyClick(box, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return loaded.count() > 0 && Page()->url().toString() == address &&
+                return loaded.count() > 0 &&
+                       Page()->url().toString(QUrl::FullyEncoded) == address &&
                        !window_->windowTitle().contains("Loading");
             },
             kWaitMs));

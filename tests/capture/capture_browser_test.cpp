@@ -4,6 +4,7 @@
 #include "icons/icon_fixtures.h"
 #include "icons/icon_pictures.h"
 #include "platform/paths.h"
+#include "search/keyword_encoding.h"
 #include "search/search_dispatch.h"
 #include "search/search_template.h"
 #include "store/icon_conversions.h"
@@ -12,6 +13,7 @@
 #include "support/window_texts.h"
 #include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/info_tip.h"
+#include "ui/widgets/link.h"
 
 #include <QApplication>
 #include <QFile>
@@ -81,6 +83,14 @@ TEST_F(CaptureBrowserTest, AddOpensTheStartPageAndATypedSiteProposesItsName) {
     // An address visited again keeps its one place in the history.
     Open(Site("/get.html"));
     EXPECT_EQ(window_->cmbURL()->count(), listed);
+
+    // The page reported is the address as the page has it, not its decoded form.
+    QStringList reported;
+    window_->SetReporter([&reported](const QString& address) { reported.append(address); });
+    Open(Site("/get.html?b=x%20y&c=%2B"));
+    ASSERT_TRUE(window_->lnkReport()->isEnabled());
+    QTest::mouseClick(window_->lnkReport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(reported, QStringList{Site("/get.html?b=x%20y&c=%2B")});
 }
 
 // The window's texts show whole at the desktop's font and at one half as large again.
@@ -155,7 +165,7 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     MoveTo("#other");
     EXPECT_TRUE(WaitForBorder("#other", kYellow));
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
-    // Password fields and text areas are never offered.
+    // Password fields are never offered, and only the left button chooses.
     MoveTo("#pw");
     EXPECT_TRUE(WaitForBorder("#other", kOwn));
     Click("#pw");
@@ -171,6 +181,59 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     Click("#other");
     EXPECT_TRUE(WaitForBorder("#other", kRed));
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
+}
+
+// The share of pixels on the rings just inside and just outside the element's box that match.
+double RingShare(const QImage& shot, const QRect& box, bool (*matches)(QRgb)) {
+    int total = 0;
+    int hits = 0;
+    for (const QRect& ring : {box.adjusted(1, 1, -1, -1), box.adjusted(-1, -1, 1, 1)}) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            for (const int y : {ring.top(), ring.bottom()}) {
+                ++total;
+                hits += matches(shot.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+            for (const int x : {ring.left(), ring.right()}) {
+                ++total;
+                hits += matches(shot.pixel(x, y)) ? 1 : 0;
+            }
+        }
+    }
+    return total == 0 ? 0.0 : static_cast<double>(hits) / total;
+}
+bool IsRed(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+}
+bool IsYellow(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 60;
+}
+
+// The marks are what the user sees on screen: the browser's focus ring, drawn when the click
+// focuses the field, must not cover the red one.
+TEST_F(CaptureBrowserTest, TheMarksAreWhatIsSeenOnScreen) {
+    Server().SetPage("/big.html",
+                     "<html><body style=\"margin:0;background:#808080\"><form action=\"/find\">"
+                     "<input type=\"search\" name=\"q\" id=\"q\" style=\"position:absolute;"
+                     "left:40px;top:40px;width:300px;height:40px\"></form></body></html>");
+    window_->AddEngine();
+    Open(Site("/big.html"));
+    const QRect box(40, 40, RunJs(Page(), "q.offsetWidth").toInt(),
+                    RunJs(Page(), "q.offsetHeight").toInt());
+    const auto shot = [&] { return Surface()->grab().toImage(); };
+    // The picture is the page's: its background shows.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shot().pixel(10, 10) == qRgb(128, 128, 128); }, kWaitMs));
+
+    MoveTo("#q");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RingShare(shot(), box, IsYellow) > 0.95; }, kWaitMs))
+        << RingShare(shot(), box, IsYellow);
+    Click("#q");
+    ASSERT_TRUE(WaitForBorder("#q", kRed));
+    ASSERT_TRUE(RunJs(Page(), "document.activeElement === q").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RingShare(shot(), box, IsRed) > 0.95; }, kWaitMs))
+        << RingShare(shot(), box, IsRed);
 }
 
 TEST_F(CaptureBrowserTest, ClickingIntoThePageKeepsItAndTheChosenField) {
@@ -201,20 +264,22 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();
     Open(Site("/get.html"));
+    const qsizetype requestsBefore = PageRequests();
     CaptureWith("#q");
     ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
     const capture::Message& save = saves_.first();
     EXPECT_EQ(save.id, 0);
     EXPECT_FALSE(save.post);
     EXPECT_EQ(save.name, "My Site");
+    // Enter in the field clicks the form's default button, which is sent too; what the password
+    // field held is not kept.
     EXPECT_EQ(save.data1, Site("/find?h1=a+b&q=") + kQueryPlaceholder +
-                              "&other=kept&empty=&pw=secret&h2=x%26y&c1=on&r=r2&t0=&"
-                              "t2=line1%0D%0Aline2");
+                              "&other=kept&empty=&pw=&h2=x%26y&c1=on&r=r2&t0=&"
+                              "t2=line1%0D%0Aline2&go=Go");
     const cData bag = DecodeFormData(save.data2);
     const QChar z(0);
     const QStringList expected = {
         "input" + QString(z) + "other" + z + "text" + z + "kept",
-        "input" + QString(z) + "pw" + z + "password" + z + "secret",
         "input" + QString(z) + "c1" + z + "checkbox" + z + "on",
         "input" + QString(z) + "r" + z + "radio" + z + "r2",
         "select" + QString(z) + "s1" + z + z + "b",
@@ -228,8 +293,12 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     EXPECT_EQ(bag.GetData("InputName"), "q");
     EXPECT_EQ(bag.GetData("URL"), Site("/get.html"));
     EXPECT_EQ(bag.GetData(kCharsetKey), "UTF-8");
-    // The site never saw the marker, and the window closed once the engine was stored.
-    for (const QByteArray& target : Targets()) EXPECT_FALSE(target.contains(kCaptureMarker));
+    EXPECT_EQ(bag.GetData(kKeywordEncodingKey), "form");
+    EXPECT_EQ(bag.GetData(kFieldPathKey), "[\"#q\"]");
+    // The site heard nothing of the capture, and the window closed once the engine was stored.
+    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+    for (const QByteArray& target : Targets())
+        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(boxes_.isEmpty());
 }
@@ -241,10 +310,12 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
                      "<input type=\"text\" id=\"q\" name=\"q\"></form></body></html>");
     window_->AddEngine();
     Open(Site("/get.html"));
+    // A field outside any form, where Enter does nothing and no button is clicked.
     CaptureWith("#loose");
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_.takeFirst(),
-              "Korvalen - Error: This page doesn't support valid search engine.");
+              "Korvalen - Error: The page did not start a search within 5 seconds. Nothing was "
+              "stored.");
     EXPECT_EQ(RunJs(Page(), "document.getElementById('loose').value").toString(), "");
     EXPECT_TRUE(window_->cmdOk()->isEnabled());
     EXPECT_TRUE(window_->WebBrowser()->isVisible());
@@ -271,11 +342,19 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
 }
 
 TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
-    // A script action that sends nothing, and one in a language this browser cannot run.
-    for (const char* action : {"javascript:void(0)", "vbscript:document.forms(0).submit()"}) {
-        SCOPED_TRACE(action);
+    // A script action that sends nothing is waited for; one in a language this browser cannot
+    // run is told at once.
+    const struct {
+        const char* action;
+        const char* told;
+    } cases[] = {
+        {"javascript:void(0)", "within 5 seconds"},
+        {"vbscript:document.forms(0).submit()", "(VBScript)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
         boxes_.clear();
-        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + action +
+        Server().SetPage("/still.html", QByteArray("<html><body><form action=\"") + c.action +
                                             "\"><input type=\"text\" id=\"q\" name=\"q\">"
                                             "</form></body></html>");
         window_->AddEngine();
@@ -283,7 +362,7 @@ TEST_F(CaptureBrowserTest, APageThatNeverSendsItsFormIsGivenUp) {
         CaptureWith("#q");
         EXPECT_TRUE(saves_.isEmpty());
         ASSERT_EQ(boxes_.size(), 1);
-        EXPECT_TRUE(boxes_.first().contains("within 10 seconds")) << boxes_.first().toStdString();
+        EXPECT_TRUE(boxes_.first().contains(c.told)) << boxes_.first().toStdString();
         EXPECT_TRUE(window_->isVisible());
     }
 }
@@ -302,8 +381,8 @@ TEST_F(CaptureBrowserTest, AStoreThatAnswersAfterThePagesTimeLimitIsReportedAsIt
     StartCapture("#q");
     ASSERT_TRUE(QTest::qWaitFor([&] { return saves_.size() == 1; }, kWaitMs))
         << boxes_.join('\n').toStdString();
-    // Past the page's 10 seconds.
-    QTest::qWait(11000);
+    // Past the capture's time limit.
+    QTest::qWait(kCaptureLimitMs + 1000);
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     EXPECT_EQ(window_->CaptureMode(), frmWebBrowser::kCapturing);
 

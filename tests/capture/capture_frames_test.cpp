@@ -14,7 +14,8 @@ const QByteArray kFieldStyle =
     "position:absolute;left:10px;top:10px;width:200px;height:30px;border:3px dotted green";
 const QByteArray kFramesPage =
     "<html><head><title>Framed</title><style>body{margin:0} iframe{position:absolute;left:0;"
-    "width:400px;height:80px;border:0}</style><script>window.answers = {};"
+    "width:400px;height:80px;border:0}</style><script>window.answers = {}; window.seen = [];"
+    "addEventListener('message', (e) => seen.push(JSON.stringify(e.data)));"
     "addEventListener('message', (e) => { if (e.data && e.data.probe) answers[e.data.probe] = "
     "e.data; });</script></head><body>"
     "<form name=\"t\" action=\"/top\"><input type=\"text\" id=\"top\" name=\"top\" style=\"" +
@@ -164,6 +165,7 @@ TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdi
           "document.getElementById('cross').contentWindow.postMessage("
           "{set: 'other', value: 'changed'}, '*')");
     ASSERT_EQ(Ask("cross", "other").value("value").toString(), "changed");
+    const qsizetype requestsBefore = PageRequests();
     CaptureIn("cross");
     ASSERT_EQ(saves_.size(), 2) << boxes_.join('\n').toStdString();
     const capture::Message post = saves_.at(1);
@@ -180,7 +182,17 @@ TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdi
     EXPECT_EQ(bag.GetData("FormName"), "p");
     EXPECT_EQ(bag.GetData("InputName"), "q");
     EXPECT_EQ(bag.GetData("URL"), Site("/frames.html"));
-    for (const QByteArray& target : Targets()) EXPECT_FALSE(target.contains(kCaptureMarker));
+    // The page's own script saw no word of what the frames and the top frame said to each
+    // other: only the bare requests for a channel, and its own frames' answers to the test.
+    for (const QVariant& message : RunJs(Page(), "seen").toList()) {
+        const QString text = message.toString();
+        EXPECT_TRUE(text == "{\"kvReady\":true}" || text.contains("\"probe\""))
+            << text.toStdString();
+    }
+    // The site heard nothing of the capture.
+    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+    for (const QByteArray& target : Targets())
+        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
 
     // Edit marks the recorded field in its frame and puts the recorded values back there.
     window_->EditEngine(7, "Framed", post.data2, {});

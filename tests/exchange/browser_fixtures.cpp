@@ -96,7 +96,7 @@ QJsonArray FirefoxEngines() {
                                 {"rels", QJsonArray{}}}}}};
     const QJsonObject post{
         {"_name", "Shop"},
-        {"_queryCharset", "windows-1251"},
+        {"queryCharset", "windows-1251"},
         {"_iconURL", PngDataUrl(16)},
         {"_urls",
          QJsonArray{QJsonObject{

@@ -1,8 +1,12 @@
 #include "exchange/browser_fixtures.h"
 #include "exchange/browser_profiles.h"
 #include "exchange/mozlz4.h"
+#include "exchange/real_firefox.h"
+#include "search/charset_text.h"
+#include "search/search_dispatch.h"
 #include "support/temp_home.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QUrl>
@@ -90,14 +94,15 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
 }
 
 TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
-    for (const char* root : {".mozilla/firefox", ".var/app/org.mozilla.firefox/.mozilla/firefox",
-                             "snap/firefox/common/.mozilla/firefox"})
+    for (const char* root :
+         {"config/mozilla/firefox", ".mozilla/firefox",
+          ".var/app/org.mozilla.firefox/.mozilla/firefox", "snap/firefox/common/.mozilla/firefox"})
         kvtest::WriteFirefoxSearchSettings(kvtest::AddFirefoxProfile(root, "p.default", "main"),
                                            {});
     const QString config = TempHome::Current().ConfigHome();
     const QList<kvtest::SiteSearch> searches{
         {"Site", "https://site.example/?q={searchTerms}", "windows-1252;UTF-8", ""},
-        {"Google", "https://www.google.com/search?q={searchTerms}&{google:RLZ}", "UTF-8", ""},
+        {"Lens", "https://lens.example/?q={searchTerms}&{google:imageURL}", "UTF-8", ""},
         {"Posted", "https://post.example/find", "", "q={searchTerms},from=chromium"}};
     kvtest::WriteWebData(config + "/chromium/Default/Web Data", searches);
     kvtest::WriteWebData(config + "/BraveSoftware/Brave-Browser/Profile 2/Web Data", searches);
@@ -106,8 +111,10 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     QStringList titles;
     const auto sources = kv::FindBrowserSources();
     for (const ImportSource& source : sources) titles << source.title;
+    // The configuration folder's profiles (a current Firefox's) first.
     EXPECT_EQ(titles,
-              (QStringList{"Firefox main: search engines", "Firefox (Flatpak) main: search engines",
+              (QStringList{"Firefox main: search engines", "Firefox main: search engines",
+                           "Firefox (Flatpak) main: search engines",
                            "Firefox (Snap) main: search engines", "Chromium Default: site searches",
                            "Brave Profile 2: site searches"}));
 
@@ -116,7 +123,7 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     ASSERT_EQ(chromium->engines.size(), 3u);
     EXPECT_EQ(chromium->engines[0].charset, "windows-1252");
     EXPECT_EQ(kv::ForeignEngineError(chromium->engines[0]), "");
-    EXPECT_TRUE(kv::ForeignEngineError(chromium->engines[1]).contains("{google:RLZ}"));
+    EXPECT_TRUE(kv::ForeignEngineError(chromium->engines[1]).contains("{google:imageURL}"));
     EXPECT_TRUE(chromium->engines[2].post);
     EXPECT_EQ(chromium->engines[2].params,
               (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "chromium"}}));
@@ -234,6 +241,138 @@ TEST(BrowserImportTest, MozLz4RoundTripsAndChecksTheAnnouncedSize) {
             std::nullopt);
         EXPECT_NE(error, "");
     }
+}
+
+// The address Korvalen opens for `words` with the engine it stores for `engine`.
+QString KorvalenSearch(const ForeignEngine& engine, const QString& words) {
+    const kv::EngineFields fields = kv::ToEngineFields(engine, {});
+    EXPECT_FALSE(fields.postMethod);
+    QString address = fields.data1;
+    return address.replace(
+        kv::kQueryPlaceholder,
+        kv::PercentEncode(words, kv::IsUtf8Charset(engine.charset) ? QString() : engine.charset));
+}
+
+// What a server receives from an address: its place and each query parameter's name and
+// bytes in order. Browsers differ only in which bytes they escape, and "+" for blanks.
+QStringList Received(const QString& address) {
+    const QUrl url(address);
+    QStringList received{url.scheme() + "://" + url.host() + url.path()};
+    const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    for (QByteArray pair : query.split('&')) {
+        if (pair.isEmpty()) continue;
+        pair.replace('+', ' ');
+        received << QString::fromLatin1(QByteArray::fromPercentEncoding(pair).toHex(' ')) + " | " +
+                        QString::fromUtf8(QByteArray::fromPercentEncoding(pair));
+    }
+    return received;
+}
+
+const ForeignEngine* FindEngine(const std::vector<ImportSource>& sources, const QString& title,
+                                const QString& name) {
+    if (const ImportSource* source = FindSource(sources, title))
+        for (const ForeignEngine& engine : source->engines)
+            if (engine.name == name) return &engine;
+    ADD_FAILURE() << "no engine " << name.toStdString();
+    return nullptr;
+}
+
+// The whole way with the real Firefox ESR: a profile it makes in the configuration folder, its
+// own engines and the engines its policies add (one with a charset, one posting), each made
+// Firefox's default in turn and searched by Firefox; Korvalen's search must send the same.
+TEST(BrowserImportTest, RealFirefoxProfileGivesItsEnginesSearchingAsFirefoxDoes) {
+    kvtest::RealFirefox firefox;
+    if (!firefox.Installed()) GTEST_SKIP() << "firefox-esr is not installed";
+    const QJsonArray added{
+        QJsonObject{{"Name", "Poisk"},
+                    {"URLTemplate", "http://poisk.example/cgi?text={searchTerms}&lr=1"},
+                    {"Method", "GET"},
+                    {"Encoding", "windows-1251"}},
+        QJsonObject{{"Name", "Posted"},
+                    {"URLTemplate", "https://post.example/find"},
+                    {"Method", "POST"},
+                    {"PostData", "q={searchTerms}&from=policy+engine"}}};
+    firefox.SetPolicies({{"SearchEngines", QJsonObject{{"Add", added}}}});
+    const QString profile = firefox.CreateProfile("main");
+    ASSERT_FALSE(profile.isEmpty());
+
+    const QString words = QString::fromUtf8("кошки & dogs");
+    const QString title = "Firefox main: search engines";
+    for (const QString name : {"Google", "Bing", "DuckDuckGo", "Wikipedia (en)", "Poisk"}) {
+        SCOPED_TRACE(name.toStdString());
+        firefox.SetPolicies({{"SearchEngines", QJsonObject{{"Add", added}, {"Default", name}}}});
+        const std::optional<QString> opened = firefox.Search(profile, words);
+        ASSERT_TRUE(opened);
+        const auto sources = kv::FindBrowserSources();
+        const ForeignEngine* engine = FindEngine(sources, title, name);
+        ASSERT_TRUE(engine);
+        ASSERT_EQ(kv::ForeignEngineError(*engine), "");
+        EXPECT_EQ(Received(KorvalenSearch(*engine, words)), Received(*opened))
+            << "Firefox opened " << opened->toStdString();
+    }
+
+    const auto sources = kv::FindBrowserSources();
+    const ForeignEngine* poisk = FindEngine(sources, title, "Poisk");
+    ASSERT_TRUE(poisk);
+    EXPECT_EQ(poisk->charset, "windows-1251");
+    const ForeignEngine* posted = FindEngine(sources, title, "Posted");
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(posted->post);
+    EXPECT_EQ(posted->address, "https://post.example/find");
+    EXPECT_EQ(posted->params, (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "policy engine"}}));
+    EXPECT_EQ(kv::ForeignEngineError(*posted), "");
+}
+
+// A policy engine whose policy is gone, and Firefox's own engines when the configuration
+// cannot be had, are listed with the reason and refused.
+TEST(BrowserImportTest, BuiltInEnginesWithoutTheirAddressesAreRefusedWithTheReason) {
+    const QString profile = kvtest::AddFirefoxProfile("config/mozilla/firefox", "x.default", "x");
+    // compatibility.ini names an installation that is not there.
+    kvtest::WriteBytes(profile + "/compatibility.ini",
+                       "[Compatibility]\nLastPlatformDir=/nonexistent/ff\n"
+                       "LastAppDir=/nonexistent/ff/browser\n");
+    kvtest::WriteFirefoxSearchSettings(
+        profile,
+        {QJsonObject{{"id", "policy-Gone"}, {"_name", "Gone"}, {"_loadPath", "[policy]"}},
+         QJsonObject{{"id", "no-such-engine"}, {"_name", "Nowhere"}, {"_isConfigEngine", true}}});
+    const auto sources = kv::FindBrowserSources();
+    ASSERT_EQ(sources.size(), 1u);
+    ASSERT_EQ(sources[0].engines.size(), 2u);
+    EXPECT_TRUE(kv::ForeignEngineError(sources[0].engines[0]).contains("policy"));
+    EXPECT_TRUE(kv::ForeignEngineError(sources[0].engines[1]).contains("Firefox"));
+}
+
+// The search templates of Chromium's own Google and Yahoo, as the installed Chromium holds them.
+QString ChromiumTemplate(const QByteArray& start) {
+    QFile program("/usr/lib/chromium/chromium");
+    if (!program.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = program.readAll();
+    const qsizetype at = bytes.indexOf(start);
+    if (at < 0) return {};
+    return QString::fromLatin1(bytes.mid(at, bytes.indexOf('\0', at) - at));
+}
+
+TEST(BrowserImportTest, ChromiumGoogleAndYahooAreFilledAsChromiumDoesForAPlainSearch) {
+    const QString google = ChromiumTemplate("{google:baseURL}search?q={searchTerms}&");
+    const QString yahoo = ChromiumTemplate("https://search.yahoo.com/search{google:pathWildcard}?");
+    if (google.isEmpty() || yahoo.isEmpty()) GTEST_SKIP() << "chromium is not installed";
+    kvtest::WriteWebData(
+        TempHome::Current().ConfigHome() + "/chromium/Default/Web Data",
+        {{"Google", google, "UTF-8", ""},
+         {"Yahoo!", yahoo, "UTF-8", ""},
+         {"Lens", "{google:baseSearchByImageURL}upload?url={google:imageURL}&q={searchTerms}", "",
+          ""}});
+    const auto sources = kv::FindBrowserSources();
+    ASSERT_EQ(sources.size(), 1u);
+    ASSERT_EQ(sources[0].engines.size(), 3u);
+    const QString words = QString::fromUtf8("cats & é");
+    EXPECT_EQ(Received(KorvalenSearch(sources[0].engines[0], words)),
+              Received("https://www.google.com/search?q=cats+%26+%C3%A9&sourceid=chrome&ie=UTF-8"));
+    EXPECT_EQ(Received(KorvalenSearch(sources[0].engines[1], words)),
+              Received("https://search.yahoo.com/search?ei=UTF-8&fr=crmas_sfp&p=cats+%26+%C3%A9"));
+    // What needs a picture or a page is refused, and named.
+    EXPECT_TRUE(
+        kv::ForeignEngineError(sources[0].engines[2]).contains("{google:baseSearchByImageURL}"));
 }
 
 }  // namespace

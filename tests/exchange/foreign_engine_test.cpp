@@ -75,7 +75,7 @@ TEST(ForeignEngineTest, RefusesWhatCannotBecomeASearch) {
          .address = "https://example.org/",
          .post = true,
          .params = {{"q", "x"}}},
-        {.name = "Browser", .address = "{google:baseURL}search?q={searchTerms}"},
+        {.name = "Browser", .address = "{google:baseURL}search?q={searchTerms}&{google:imageURL}"},
         {.name = "Browser2", .address = "https://example.org/?q={searchTerms}&x={moz:locale}"},
     };
     for (const ForeignEngine& engine : refused)

@@ -1,5 +1,6 @@
 #include "exchange/opensearch_description.h"
 
+#include "search/search_template.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -184,6 +185,40 @@ TEST(OpenSearchDescriptionTest, HugeOrMissingFilesAreRefused) {
     EXPECT_TRUE(error.startsWith("The description is larger")) << error.toStdString();
     EXPECT_FALSE(kv::ReadOpenSearchDescriptionFile(huge + ".missing", &error));
     EXPECT_TRUE(error.startsWith("The file cannot be read")) << error.toStdString();
+}
+
+TEST(OpenSearchDescriptionTest, OpenSearchParametersAreFilledAsFirefoxFillsThem) {
+    const auto read = ReadOpenSearchDescription(
+        WithUrl("<Url type=\"text/html\" template=\"https://a.example/s?q={searchTerms}&amp;"
+                "p={startPage}&amp;i={startIndex}&amp;n={count}&amp;o={outputEncoding}&amp;"
+                "t={time:start?}&amp;l={language?}\"/>"),
+        nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(kv::ForeignEngineError(*read), "");
+    EXPECT_EQ(kv::ToEngineFields(*read, {}).data1,
+              kv::GetTemplate(QStringLiteral("https://a.example/s?q=%1&p=1&i=1&n=20&o=UTF-8&t=&l=")
+                                  .arg(kv::kCaptureMarker)));
+
+    // A parameter nobody defines: the file is refused for it, without blaming a browser.
+    QString error;
+    EXPECT_FALSE(ReadOpenSearchDescription(
+        WithUrl("<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}&amp;"
+                "x={custom}\"/>"),
+        &error));
+    EXPECT_EQ(error, "It uses {custom}, a template parameter Korvalen cannot fill in.");
+}
+
+TEST(OpenSearchDescriptionTest, OnlyASearchFormPageIsRefusedForWhatItIs) {
+    QString error;
+    EXPECT_FALSE(ReadOpenSearchDescription(
+        WithUrl("<Url type=\"text/html\" rel=\"searchform\" template=\"https://a.example/\"/>"),
+        &error));
+    EXPECT_TRUE(error.contains("rel=\"searchform\"")) << error.toStdString();
+    // Beside a results address, the search form page does not matter.
+    EXPECT_TRUE(ReadOpenSearchDescription(
+        WithUrl("<Url type=\"text/html\" rel=\"searchform\" template=\"https://a.example/\"/>"
+                "<Url type=\"text/html\" template=\"https://a.example/?q={searchTerms}\"/>"),
+        nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,50 @@ TEST(OpenSearchExportTest, FileNamesAreSafeAndNothingIsOverwritten) {
     EXPECT_EQ(exported.written, QStringList({folder + "/Site (2).xml", folder + "/Site (3).xml"}));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "the user's own file");
+}
+
+// Checked by a parser that is not ours: Python's, against OpenSearch 1.1's rules.
+const char kValidator[] = R"(
+import sys, xml.etree.ElementTree as ET
+ns = '{http://a9.com/-/spec/opensearch/1.1/}'
+for path in sys.argv[1:]:
+    root = ET.parse(path).getroot()
+    assert root.tag == ns + 'OpenSearchDescription', root.tag
+    short = root.find(ns + 'ShortName').text
+    description = root.find(ns + 'Description').text
+    assert 0 < len(short) <= 16, short
+    assert 0 < len(description) <= 1024, description
+    long = root.find(ns + 'LongName')
+    assert long is None or len(long.text) <= 48, long.text
+    url = root.find(ns + 'Url')
+    assert url.get('type') == 'text/html' and url.get('template'), url.attrib
+    print(short + '|' + (long.text if long is not None else '') + '|' + description)
+)";
+
+TEST(OpenSearchExportTest, ExportedFilesAreValidOpenSearchAndKeepTheWholeName) {
+    const QString longName = "A search engine with a name far longer than forty-eight characters";
+    const QStringList names{"Wiki", "Exactly sixteen!", "Seventeen letters", longName};
+    std::vector<EngineFields> rows;
+    for (const QString& name : names)
+        rows.push_back(kv::ToEngineFields(
+            {.name = name, .address = "https://a.example/?q={searchTerms}"}, {}));
+    const kv::OpenSearchExport exported = kv::ExportOpenSearchFiles(rows, ExportFolder());
+    ASSERT_EQ(exported.written.size(), names.size());
+
+    QProcess python;
+    python.start("python3", QStringList{"-c", kValidator} + exported.written);
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"Wiki||Wiki", "Exactly sixteen!||Exactly sixteen!",
+                           "Seventeen letter|Seventeen letters|Seventeen letters",
+                           "A search engine |" + longName.left(48) + "|" + longName}));
+
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto read = kv::ReadOpenSearchDescriptionFile(exported.written[i], nullptr);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->name, names[i]);
+    }
 }
 
 }  // namespace

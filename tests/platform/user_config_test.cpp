@@ -24,6 +24,8 @@ TEST(UserConfigTest, ReadsEachValueUnderTheKeyItHasInTheFile) {
         {ConfigKey::CaptureSearchPage, "CaptureBrowser/SearchPage"},
         {ConfigKey::CaptureShowHelp, "frmWebBrowserShowHelp"},
         {ConfigKey::CaptureWindowPlace, "CaptureBrowser/Window"},
+        {ConfigKey::CaptureMemoryCeilingMb, "CaptureBrowser/MemoryCeilingMB"},
+        {ConfigKey::CaptureLoadSeconds, "CaptureBrowser/LoadSeconds"},
         {ConfigKey::FirstStartDone, "FirstStartDone"},
         {ConfigKey::NoTrayNoticeDone, "NoTrayNoticeDone"},
         {ConfigKey::DesktopHotkeyGuidanceDone, "DesktopHotkeyGuidanceDone"},

@@ -215,7 +215,8 @@ TEST_F(DispatchTest, PostWritesEscapedKeywordsToAPageThatIsDeletedLater) {
 TEST_F(DispatchTest, EachPostPageIsDeletedAfterItsOwnDelay) {
     constexpr int kDelayMs = 2000;
     SearchDispatcher dispatcher(launcher_, kDelayMs);
-    const QString page = "<form><input value=\"" + kPlaceholder + "\"></form>";
+    const QString page =
+        "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>";
 
     QElapsedTimer sinceFirst;
     sinceFirst.start();
@@ -303,6 +304,40 @@ TEST_F(DispatchTest, OnlyWebAddressesAreOpenedForGetSearches) {
     EXPECT_EQ(browser_.Received(), expected);
 }
 
+// A POST page sends its form on load: where to is checked as a GET address is.
+TEST_F(DispatchTest, OnlyPagesThatPostToWebAddressesAreOpened) {
+    const struct {
+        QString action;
+        bool opened;
+    } cases[] = {
+        {"data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+        {"https://search.example/find?a=1&amp;b=2", true},
+    };
+    SearchDispatcher dispatcher(launcher_);
+    int opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        const QString page = "<form method=\"post\" action=\"" + c.action +
+                             "\"><input name=\"q\" value=\"" + kPlaceholder + "\"></form>";
+        QString error;
+        EXPECT_EQ(dispatcher.DispatchSearch(page, "ab", true, &error), c.opened);
+        if (c.opened) {
+            ++opened;
+        } else {
+            EXPECT_TRUE(
+                error.startsWith("This search sends its form to an address that is not a "
+                                 "web address (http or https)"))
+                << error.toStdString();
+        }
+    }
+    ASSERT_TRUE(browser_.WaitForCount(opened, 10000));
+    EXPECT_EQ(browser_.Received().size(), opened);
+    EXPECT_EQ(dispatcher.PendingPages(), opened);
+}
+
 TEST(BrowserLaunchTest, FieldCodesOfTheDesktopEntryAreExpanded) {
     FakeBrowser browser(R"(--name=%c %i %k "quoted %% arg" %d %f)");
     XdgBrowserLauncher launcher;
@@ -354,7 +389,9 @@ TEST(BrowserLaunchTest, NoBrowserAtAllIsReportedAndThePostPageRemoved) {
     EXPECT_EQ(error, "No default web browser is set.");
 
     error.clear();
-    EXPECT_FALSE(dispatcher.DispatchSearch("<p>" + kPlaceholder + "</p>", "x", true, &error));
+    EXPECT_FALSE(dispatcher.DispatchSearch(
+        "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>",
+        "x", true, &error));
     EXPECT_EQ(error, "No default web browser is set.");
     EXPECT_EQ(dispatcher.PendingPages(), 0);
     EXPECT_TRUE(TempPages().isEmpty());

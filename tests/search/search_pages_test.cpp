@@ -32,8 +32,9 @@ void WriteFile(const QString& path, const QByteArray& bytes = "keywords in clear
 // Opens a POST search with the normal 15 s delay and returns the page the browser was given.
 QString DispatchPostSearch(SearchDispatcher& dispatcher, const kvtest::FakeBrowser& browser) {
     QString error;
-    EXPECT_TRUE(dispatcher.DispatchSearch("<form><input value=\"" + kPlaceholder + "\"></form>",
-                                          "secret words", true, &error))
+    EXPECT_TRUE(dispatcher.DispatchSearch(
+        "<form action=\"https://search.example/\"><input value=\"" + kPlaceholder + "\"></form>",
+        "secret words", true, &error))
         << error.toStdString();
     EXPECT_TRUE(browser.WaitForCount(1, 10000));
     return browser.Received().isEmpty() ? QString()

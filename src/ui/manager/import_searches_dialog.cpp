@@ -228,7 +228,8 @@ void ImportSearchesDialog::accept() {
             if (icons_->IsFetching(index.toInt()))
                 qCWarning(lcExchange) << "Search" << engine.name << "stored without its icon, still"
                                       << "loading from" << engine.iconAddress.toDisplayString();
-            ticked.push_back(ToEngineFields(engine, QString()));
+            // Stored with the picture a captured engine without an icon gets, as shown here.
+            ticked.push_back(ToEngineFields(engine, DefaultEngineIconBlob()));
         }
     }
     if (!ticked.empty() && lists_.AddEngineRecordsWithNextOrders(ticked).empty()) {

@@ -1,5 +1,6 @@
 #include "ui/search/search_window.h"
 
+#include "search/keyword_encoding.h"
 #include "search/search_dispatch.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
@@ -268,9 +269,10 @@ void frmSearch::OnDoSearch(const QString& keywords, const QString& engineKey) {
 
 bool frmSearch::SearchWithEngine(const EngineRecord& engine, const QString& keywords,
                                  QString* error) {
-    const QString charset = DecodeFormData(engine.fields.data2).GetData(kCharsetKey);
-    return services_.dispatcher.DispatchSearch(engine.fields.data1, keywords,
-                                               engine.fields.postMethod, error, charset);
+    const cData bag = DecodeFormData(engine.fields.data2);
+    return services_.dispatcher.DispatchSearch(
+        engine.fields.data1, keywords, engine.fields.postMethod, error, bag.GetData(kCharsetKey),
+        bag.GetData(QLatin1String(kKeywordEncodingKey)));
 }
 
 void frmSearch::ReloadEngines() {

@@ -199,11 +199,12 @@ TEST_F(ImportIconTest, ArrivedIconsShowAndAreStoredFailedOnesKeepTheDefault) {
     const QImage goodIcon = BlobToPicture(stored["Good"]);
     EXPECT_EQ(goodIcon.size(), QSize(16, 16));
     EXPECT_TRUE(kvtest::IsRedOverBlue(goodIcon));
-    EXPECT_EQ(stored["Missing"], QString());
-    EXPECT_EQ(stored["Ftp"], QString());
+    // Without an icon of their own: the picture the dialog showed, as a captured engine gets.
+    EXPECT_EQ(stored["Missing"], DefaultEngineIconBlob());
+    EXPECT_EQ(stored["Ftp"], DefaultEngineIconBlob());
 }
 
-TEST_F(ImportIconTest, OkBeforeAnIconArrivesStoresTheSearchWithoutIt) {
+TEST_F(ImportIconTest, OkBeforeAnIconArrivesStoresTheSearchWithTheDefaultPicture) {
     server.Serve(QUrl("http://icons.example.test/slow.png"),
                  {.headers = {},
                   .body = kvtest::PictureFile(kvtest::RedOverBlue(16), "png"),
@@ -219,7 +220,7 @@ TEST_F(ImportIconTest, OkBeforeAnIconArrivesStoresTheSearchWithoutIt) {
 
     QTest::mouseClick(Ok(), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(StoredIcons(), (QMap<QString, QString>{{"Slow", QString()}}));
+    EXPECT_EQ(StoredIcons(), (QMap<QString, QString>{{"Slow", DefaultEngineIconBlob()}}));
     // The download stopped with the dialog.
     EXPECT_FALSE(icons->IsFetching(0));
 }

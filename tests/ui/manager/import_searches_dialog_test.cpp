@@ -11,6 +11,7 @@
 #include "support/temp_home.h"
 #include "ui/manager/engine_tree_list.h"
 #include "ui/manager/frm_engines.h"
+#include "ui/widgets/default_engine_picture.h"
 
 #include <QAction>
 #include <QPointer>
@@ -48,7 +49,7 @@ protected:
         kvtest::WriteWebData(
             kvtest::TempHome::Current().ConfigHome() + "/chromium/Default/Web Data",
             {{"Site", "https://site.example/?q={searchTerms}", "UTF-8", ""},
-             {"Google", "{google:baseURL}search?q={searchTerms}", "", ""}});
+             {"Lens", "{google:baseURL}search?q={searchTerms}&{google:imageURL}", "", ""}});
 
         QObject::connect(&lists, &QAbstractItemModel::rowsInserted,
                          [this](const QModelIndex&, int first, int last) {
@@ -118,7 +119,7 @@ TEST_F(ImportDialogTest, ListsEachSourceWithWhatCanBeImportedAndWhy) {
     ASSERT_TRUE(chromium);
     ASSERT_EQ(chromium->childCount(), 2);
     EXPECT_EQ(chromium->child(0)->checkState(0), Qt::Checked);
-    EXPECT_TRUE(chromium->child(1)->text(2).contains("{google:baseURL}"));
+    EXPECT_TRUE(chromium->child(1)->text(2).contains("{google:imageURL}"));
 }
 
 TEST_F(ImportDialogTest, OkAddsTheTickedEnginesAtTheEndOfBothLists) {
@@ -138,7 +139,10 @@ TEST_F(ImportDialogTest, OkAddsTheTickedEnginesAtTheEndOfBothLists) {
     ASSERT_TRUE(shop);
     EXPECT_TRUE(shop->fields.postMethod);
     EXPECT_EQ(BlobToPicture(shop->fields.icon).size(), QSize(16, 16));
-    EXPECT_FALSE(stored[3].hasIcon);
+    // No icon of its own: the picture a captured engine without one gets.
+    const auto site = store.Catalogue().Engine(stored[3].id);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->fields.icon, DefaultEngineIconBlob());
 }
 
 TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {

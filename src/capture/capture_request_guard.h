@@ -1,0 +1,38 @@
+#pragma once
+
+#include "search/capture_probe.h"
+
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace kv {
+
+// Keeps what a capture types from reaching the site. While the probe is in a field, no request
+// leaves the page at all (suggestion fetches, beacons, sockets, pictures alike). Once the field
+// has its own text back, any request whose address still carries one of the probe's words is
+// stopped, for a page's timers may still send what they read while the probe was there.
+class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    // While the probe is in a field.
+    void BlockEverything(const CaptureProbe& probe) {
+        mode_ = Mode::Everything;
+        probe_ = probe;
+    }
+    // After a stored capture, until the page has been replaced: the next page may load, nothing
+    // else.
+    void BlockAllButTheNextPage() { mode_ = Mode::AllButTheNextPage; }
+    // Requests that carry the probe's words stay blocked.
+    void BlockOnlyTheProbe() { mode_ = Mode::Probe; }
+    bool HoldsThePage() const { return mode_ == Mode::AllButTheNextPage; }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    enum class Mode { Probe, Everything, AllButTheNextPage };
+    Mode mode_ = Mode::Probe;
+    CaptureProbe probe_;
+};
+
+}  // namespace kv
