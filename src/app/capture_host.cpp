@@ -50,6 +50,10 @@ CaptureHost::CaptureHost(EngineStore& store, EngineLists& lists, QString capture
       messageBox_(std::move(messageBox)) {}
 
 CaptureHost::~CaptureHost() {
+    // Processes let go and still on their way out end with this object, killed if need be;
+    // that is no crash to report.
+    for (QProcess* closing : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        if (closing != process_) closing->disconnect();
     StopProcess();
     if (server_) server_->close();
 }

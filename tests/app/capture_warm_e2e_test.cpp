@@ -153,6 +153,8 @@ TEST_F(CaptureWarmTest, TheWindowKeepsItsAddressesPlaceAndSizeFromOneProcessToTh
     {
         QSettings config(kv::UserConfigFile(), QSettings::IniFormat);
         config.setValue("CaptureBrowser/HomePage", Site("/home.html"));
+        // The Quick Help balloon would count as an open list.
+        config.setValue("frmWebBrowserShowHelp", "0");
         // More than the list keeps, oldest first: the page visited last ends it.
         QStringList history;
         for (int i = 0; i < 29; ++i) history.append(QStringLiteral("http://e%1.example/").arg(i));
