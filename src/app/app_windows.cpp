@@ -231,6 +231,18 @@ void AppWindows::ManageSearches() {
         capture_->SetReportHook([this](const QString& address) { OpenReport(address); });
         SetReportStatusLine(
             [this](const QString& text) { return capture_ && capture_->ShowCaptureStatus(text); });
+        // The capture window's Help shows this program's one tutorial, at its capture page.
+        capture_->SetHelpHook([this] { TutorialWindow().ShowMe(2); });
+        // Add and Edit are pressed in the manager only: while it is open a capture process
+        // waits with its web engine started. Started once the manager's show has been handled,
+        // so that the manager is not held up by it; the state is read then, so a manager
+        // closed at once starts nothing.
+        connect(
+            manager_.get(), &frmEngines::Shown, this,
+            [this] {
+                if (capture_ && manager_) capture_->KeepWarm(manager_->isVisible());
+            },
+            Qt::QueuedConnection);
     }
     manager_->ReloadEngines();
     manager_->show();

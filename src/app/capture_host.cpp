@@ -26,6 +26,9 @@ namespace {
 constexpr int kHelloTimeoutMs = 60000;
 // How long a browser asked to quit at exit may take before it is killed.
 constexpr int kQuitWaitMs = 3000;
+// How long a browser let go while the program runs may take: one still building its window
+// ends once it finds its connection refused, which on a busy machine takes seconds.
+constexpr int kReleaseWaitMs = 20000;
 
 const QString kErrorTitle = QStringLiteral("Korvalen - Error");
 
@@ -47,6 +50,10 @@ CaptureHost::CaptureHost(EngineStore& store, EngineLists& lists, QString capture
       messageBox_(std::move(messageBox)) {}
 
 CaptureHost::~CaptureHost() {
+    // Processes let go and still on their way out end with this object, killed if need be;
+    // that is no crash to report.
+    for (QProcess* closing : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        if (closing != process_) closing->disconnect();
     StopProcess();
     if (server_) server_->close();
 }
@@ -56,7 +63,7 @@ qint64 CaptureHost::ProcessId() const {
 }
 
 void CaptureHost::AddEngine() {
-    if (!EnsureRunning()) return;
+    if (!EnsureRunning(true)) return;
     editedId_ = 0;
     windowOpen_ = true;
     Send({.type = MessageType::Add});
@@ -73,7 +80,7 @@ void CaptureHost::EditEngine(int id) {
     edit.name = engine->fields.name;
     edit.data2 = engine->fields.data2;
     edit.icon = engine->fields.icon;
-    if (!EnsureRunning()) return;
+    if (!EnsureRunning(true)) return;
     editedId_ = id;
     windowOpen_ = true;
     Send(edit);
@@ -87,24 +94,50 @@ bool CaptureHost::ShowCaptureStatus(const QString& text) {
     return true;
 }
 
-bool CaptureHost::EnsureRunning() {
-    if (process_) return true;
+void CaptureHost::KeepWarm(bool warm) {
+    warm_ = warm;
+    if (warm) {
+        // A failure here is told by the Add that needs the process.
+        (void)EnsureRunning(false);
+        return;
+    }
+    // A capture under way is the user's: its process ends when its window closes.
+    if (!windowOpen_) ReleaseProcess();
+}
+
+bool CaptureHost::Listen(QString* error) {
     if (!server_) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         connect(server_, &QLocalServer::newConnection, this, &CaptureHost::AcceptConnection);
     }
-    if (!server_->isListening()) {
-        const QString folder = RuntimeFolder();
-        const QString path = folder + QStringLiteral("/korvalen-capture-") + RandomHex(8);
-        if (folder.isEmpty() || !server_->listen(path)) {
-            qCWarning(lcCapture) << "cannot listen for the capture browser at" << path
-                                 << server_->errorString();
+    // A server left listening by a process that never connected is closed first: each process
+    // gets a socket of its own.
+    server_->close();
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("no private folder for its connection could be had.");
+        return false;
+    }
+    const QString path = folder + QStringLiteral("/korvalen-capture-") + RandomHex(8);
+    if (!server_->listen(path)) {
+        *error = QStringLiteral("its connection could not be set up at %1 (%2).")
+                     .arg(path, server_->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CaptureHost::EnsureRunning(bool tellUser) {
+    if (process_) return true;
+    QString error;
+    if (!Listen(&error)) {
+        qCWarning(lcCapture) << "cannot listen for the capture browser:" << error;
+        if (tellUser) {
             messageBox_(QMessageBox::Critical, kErrorTitle,
-                        QStringLiteral("The capture browser cannot be opened: no private folder "
-                                       "for its connection could be had."));
-            return false;
+                        QStringLiteral("The capture browser cannot be opened: ") + error);
         }
+        return false;
     }
     token_ = RandomHex(16);
     greeted_ = false;
@@ -124,8 +157,11 @@ bool CaptureHost::EnsureRunning() {
         qCWarning(lcCapture) << "cannot start" << program_ << reason;
         process_->deleteLater();
         process_ = nullptr;
-        messageBox_(QMessageBox::Critical, kErrorTitle,
-                    QStringLiteral("The capture browser cannot be started: ") + reason);
+        server_->close();
+        if (tellUser) {
+            messageBox_(QMessageBox::Critical, kErrorTitle,
+                        QStringLiteral("The capture browser cannot be started: ") + reason);
+        }
         return false;
     }
     if (!helloTimer_) {
@@ -180,6 +216,9 @@ void CaptureHost::Receive(const Message& message) {
         }
         greeted_ = true;
         if (helloTimer_) helloTimer_->stop();
+        // The process is connected: nothing else is to connect, and no socket file is left in
+        // the runtime folder should this program end without cleaning up.
+        server_->close();
         for (const Message& queued : std::exchange(queued_, {})) Send(queued);
         emit Connected();
         return;
@@ -190,10 +229,14 @@ void CaptureHost::Receive(const Message& message) {
             break;
         case MessageType::Closed:
             EndWindow();
-            ReleaseClosingProcess();
+            // While the manager is open the process waits, hidden, for the next window.
+            if (!warm_) ReleaseProcess();
             break;
         case MessageType::Report:
             if (reportHook_) reportHook_(message.text);
+            break;
+        case MessageType::Help:
+            if (helpHook_) helpHook_();
             break;
         default:
             qCWarning(lcCapture) << "the capture browser sent a message meant for it";
@@ -265,21 +308,22 @@ void CaptureHost::ProcessEnded(int exitCode, QProcess::ExitStatus status) {
     Lost(QStringLiteral("The capture browser stopped unexpectedly."));
 }
 
-void CaptureHost::ReleaseClosingProcess() {
+void CaptureHost::ReleaseProcess() {
     if (!process_) return;
     QProcess* closing = std::exchange(process_, nullptr);
     closing->disconnect(this);
-    connect(closing, &QProcess::finished, closing,
-            [closing](int exitCode, QProcess::ExitStatus status) {
-                if (status == QProcess::CrashExit || exitCode != 0)
-                    qCWarning(lcCapture) << "the capture browser ended with" << exitCode
-                                         << "after its window closed";
-                closing->deleteLater();
-            });
-    QTimer::singleShot(kQuitWaitMs, closing, [closing] {
-        qCWarning(lcCapture) << "the capture browser did not end after its window closed";
+    connect(closing, &QProcess::finished, closing, [closing](int, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit)
+            qCWarning(lcCapture) << "the capture browser crashed on its way out";
+        closing->deleteLater();
+    });
+    QTimer::singleShot(kReleaseWaitMs, closing, [closing] {
+        qCWarning(lcCapture) << "the capture browser did not end when asked to";
         closing->kill();
     });
+    // A process that has not connected yet hears of it by its connection being refused.
+    if (channel_ && greeted_) (void)channel_->Send({.type = MessageType::Quit});
+    if (server_) server_->close();
     if (helloTimer_) helloTimer_->stop();
     if (channel_) channel_->deleteLater();
     channel_ = nullptr;
@@ -299,6 +343,7 @@ void CaptureHost::StopProcess() {
         process->waitForFinished(kQuitWaitMs);
     }
     delete process;
+    if (server_) server_->close();
     if (helloTimer_) helloTimer_->stop();
     if (channel_) delete channel_;
     channel_ = nullptr;

@@ -25,10 +25,20 @@ CaptureClient::CaptureClient(frmWebBrowser& window, QObject* parent)
             QStringLiteral("The report could not be sent: Korvalen is not "
                            "connected to this window any more."));
     });
+    window_.SetHelper([this] {
+        if (channel_ && channel_->Send({.type = MessageType::Help})) return;
+        qCWarning(lcCapture) << "the request for help did not reach Korvalen";
+        window_.ShowStatus(
+            QStringLiteral("Help cannot be shown: Korvalen is not connected to this window any "
+                           "more."));
+    });
     connect(&window_, &frmWebBrowser::Closed, this, [this] {
+        // Closed by the end of this program: the tray program asked for it, or has gone.
+        if (closing_) return;
+        // The process waits, hidden, until the tray program asks for another window or for
+        // its end. Without the tray program it has nothing to wait for.
+        if (channel_ && channel_->Send({.type = MessageType::Closed})) return;
         closing_ = true;
-        // The channel logs a failed send; this program ends here all the same.
-        if (channel_) (void)channel_->Send({.type = MessageType::Closed});
         emit Finished(0);
     });
 }

@@ -17,8 +17,9 @@ class CaptureChannel;
 }
 
 // The capture process's side of the connection: connects to the tray program, presents the
-// token it was given, and drives the window with the tray program's requests. When the window
-// closes or the tray program goes away, the process ends.
+// token it was given, and drives the window with the tray program's requests. A closed window
+// waits, hidden, for the next request; the process ends when the tray program asks it to or
+// goes away.
 class CaptureClient : public QObject {
     Q_OBJECT
 public:

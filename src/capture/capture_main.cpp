@@ -16,7 +16,9 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-// The capture browser, started by the tray program when the user adds or edits a search.
+// The capture browser, started by the tray program while its search manager is open, or when the
+// user adds or edits a search. It waits hidden with its web engine running until it is asked
+// for a window.
 int main(int argc, char** argv) {
     // The web engine's sandbox cannot run as root, and the engine refuses to start without it
     // unless told so.
@@ -24,6 +26,19 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         qCInfo(kv::lcCapture) << "korvalen-capture runs as root: the page sandbox is off";
     }
+    // The window waits with a blank page and opens the next page into it. Chromium keeps the
+    // previous page on the screen until the new one paints text or a picture, or half a second
+    // has passed: a page of plain colour, or one that draws late, stayed blank that long after
+    // it had loaded. The user sees the page as it paints instead.
+    QByteArray chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray disable = "--disable-features=";
+    const qsizetype at = chromiumFlags.indexOf(disable);
+    if (at >= 0) {
+        chromiumFlags.insert(at + disable.size(), "PaintHolding,");
+    } else {
+        chromiumFlags += " " + disable + "PaintHolding";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags.trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalen"));
@@ -33,6 +48,8 @@ int main(int argc, char** argv) {
     kv::CaptureClient client(window);
     QObject::connect(&client, &kv::CaptureClient::Finished, &app, [&window](int exitCode) {
         window.SetExiting(true);
+        // An open window closes as the user would close it, keeping its list and place.
+        if (window.isVisible()) window.close();
         window.hide();
         // Leaves the loop once the message that ended the window has gone out.
         QTimer::singleShot(0, [exitCode] { QCoreApplication::exit(exitCode); });

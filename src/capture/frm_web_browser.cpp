@@ -10,10 +10,10 @@
 #include "platform/user_config.h"
 #include "search/search_template.h"
 #include "store/property_bag.h"
-#include "ui/dialogs/frm_tutorial.h"
 #include "ui/widgets/app_images.h"
 #include "ui/widgets/info_tip.h"
 #include "ui/widgets/link.h"
+#include "ui/widgets/window_fit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +52,8 @@ namespace {
 
 constexpr int kMinimumWidth = 550;
 constexpr int kMinimumHeight = 400;
+// The address list keeps the addresses last visited, the newest at its end.
+constexpr int kHistoryLength = 25;
 
 const QUrl kStartPage(QStringLiteral("qrc:/korvalen/capture/start.html"));
 const QUrl kBlank(QStringLiteral("about:blank"));
@@ -62,6 +65,25 @@ QString ReadResource(const QString& path) {
         return {};
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// "left,top,width,height" as SaveWindowState writes it; nothing for any other text.
+std::optional<QRect> PlaceFromText(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) return std::nullopt;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+// An address as the list keeps it in the file: without a password the address may carry.
+QString KeptAddress(const QString& address) {
+    return QUrl(address).adjusted(QUrl::RemovePassword).toString();
 }
 
 QUrl ConfiguredPage(ConfigKey key) {
@@ -371,18 +393,66 @@ void frmWebBrowser::EditEngine(int id, const QString& name, const QString& data2
 }
 
 void frmWebBrowser::ShowWindow() {
+    // Where the user left it: in this process, or as the last process kept it.
     if (!placed_) {
         placed_ = true;
-        // Centred on the screen the first time it shows; after that where the user left it.
-        if (QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        RestoreWindowState();
     }
     show();
     raise();
     activateWindow();
+}
+
+void frmWebBrowser::RestoreWindowState() {
+    const UserConfig config;
+    // The addresses the window holds already (the page being opened) are the newest; the kept
+    // ones go before them, the newest of those first while there is room.
+    const QString typed = cmbURL_->currentText();
+    const int current = cmbURL_->currentIndex();
+    const QStringList kept = config.List(ConfigKey::CaptureAddressHistory);
+    int added = 0;
+    for (auto it = kept.crbegin(); it != kept.crend() && cmbURL_->count() < kHistoryLength; ++it) {
+        if (it->isEmpty() || cmbURL_->findText(*it, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        cmbURL_->insertItem(0, *it);
+        ++added;
+    }
+    // Inserting moves the current entry, or makes the first one current in an empty box.
+    cmbURL_->setCurrentIndex(current < 0 ? -1 : current + added);
+    cmbURL_->setEditText(typed);
+
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const std::optional<QRect> saved = PlaceFromText(config.Value(ConfigKey::CaptureWindowPlace));
+    if (saved) {
+        // On the screen it was left on, if that is still there; whole on that screen's work
+        // area, whatever the numbers say.
+        if (QScreen* there = QGuiApplication::screenAt(saved->center())) screen = there;
+        const QRect work = screen->availableGeometry();
+        resize(FitLength(saved->width(), kMinimumWidth, work.width()),
+               FitLength(saved->height(), kMinimumHeight, work.height()));
+        move(FitPlace(saved->x(), saved->y(), frameGeometry().size(), work));
+        return;
+    }
+    // Centred the first time it ever shows.
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void frmWebBrowser::SaveWindowState() const {
+    // A window never shown has nothing of its own to keep.
+    if (!placed_) return;
+    QStringList addresses;
+    for (int i = 0; i < cmbURL_->count(); ++i) addresses.append(KeptAddress(cmbURL_->itemText(i)));
+    const UserConfig config;
+    // A config that cannot be written costs the user the list and the place next time only;
+    // the failure is logged.
+    (void)config.SetList(ConfigKey::CaptureAddressHistory, addresses);
+    if (isMinimized() || isMaximized() || isFullScreen()) return;
+    (void)config.SetValue(
+        ConfigKey::CaptureWindowPlace,
+        QStringLiteral("%1,%2,%3,%4").arg(pos().x()).arg(pos().y()).arg(width()).arg(height()));
 }
 
 void frmWebBrowser::ClearMe() {
@@ -434,8 +504,8 @@ void frmWebBrowser::Refresh() {
 }
 
 void frmWebBrowser::Help() {
-    if (!tutorial_) tutorial_ = new frmTutorial({}, this);
-    tutorial_->ShowMe(2);
+    // The tray program's one tutorial, not a second one in this process.
+    if (helper_) helper_();
 }
 
 void frmWebBrowser::SetCaption(bool loading) {
@@ -458,16 +528,18 @@ void frmWebBrowser::LoadStarted() {
 
 void frmWebBrowser::UrlChanged(const QUrl& url) {
     if (url == kBlank || url.isEmpty()) return;
+    // What a page does with its address while it sends the probe is not the user's visit.
+    if (captureMode_ == kCapturing) return;
     const QString address = url.toString();
-    int index = cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        cmbURL_->addItem(address);
-        index = cmbURL_->count() - 1;
-    }
+    // The newest visit goes to the end; the oldest leaves a full list.
+    const int listed = cmbURL_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (listed >= 0) cmbURL_->removeItem(listed);
+    while (cmbURL_->count() >= kHistoryLength) cmbURL_->removeItem(0);
+    cmbURL_->addItem(address);
     // The page shown is the history's current entry. The box also reports an activation when
     // it loses focus holding a listed address other than its current one: that would be the
     // user clicking into the page, loading it again under the mouse.
-    cmbURL_->setCurrentIndex(index);
+    cmbURL_->setCurrentIndex(cmbURL_->count() - 1);
     cmbURL_->setEditText(address);
 }
 
@@ -521,6 +593,7 @@ void frmWebBrowser::closeEvent(QCloseEvent* event) {
         return;
     }
     ClearMe();
+    SaveWindowState();
     if (exiting_) {
         event->accept();
     } else {

@@ -40,7 +40,6 @@ class InfoTip;
 class Link;
 class SiteSearchOffer;
 struct EngineFields;
-class frmTutorial;
 
 // The capture browser: the user opens a site, clicks its search field and presses OK; the
 // window types a probe text into that field and presses Enter in it, stops the navigation or
@@ -72,6 +71,8 @@ public:
         reporter_ = std::move(reporter);
     }
     void SetMessageBox(MessageBoxSink sink) { messageBox_ = std::move(sink); }
+    // Shows the help for this window: the tray program's tutorial, at its capture page.
+    void SetHelper(std::function<void()> helper) { helper_ = std::move(helper); }
     // The window closes for good (the process is ending) instead of hiding.
     void SetExiting(bool exiting) { exiting_ = exiting; }
     // How long after OK the user is asked to click the site's search button, and how long a
@@ -127,6 +128,10 @@ private:
     void LoadFinished(bool ok);
     void UrlChanged(const QUrl& url);
     void SetCaption(bool loading);
+    // The address list and the window's place and size, kept in the per-user config between
+    // the processes that show this window.
+    void RestoreWindowState();
+    void SaveWindowState() const;
     void RestoreFormState();
     // Shows the Quick Help balloon over the page, once for the user.
     void ShowQuickHelp();
@@ -198,7 +203,6 @@ private:
     QTimer* promptTimer_ = nullptr;
     CaptureRequestGuard* requestGuard_ = nullptr;
     InfoTip* quickHelp_ = nullptr;
-    QPointer<frmTutorial> tutorial_;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;
     // Destroyed before the controls it shows its state in.
@@ -207,6 +211,7 @@ private:
     Storer storer_;
     std::function<void(const QString&)> reporter_;
     MessageBoxSink messageBox_;
+    std::function<void()> helper_;
     bool exiting_ = false;
     bool placed_ = false;
 

@@ -21,6 +21,10 @@ QString ConfigKeyName(ConfigKey key) {
             return QStringLiteral("CaptureBrowser/SearchPage");
         case ConfigKey::CaptureShowHelp:
             return QStringLiteral("frmWebBrowserShowHelp");
+        case ConfigKey::CaptureAddressHistory:
+            return QStringLiteral("CaptureBrowser/AddressHistory");
+        case ConfigKey::CaptureWindowPlace:
+            return QStringLiteral("CaptureBrowser/Window");
         case ConfigKey::CaptureMemoryCeilingMb:
             return QStringLiteral("CaptureBrowser/MemoryCeilingMB");
         case ConfigKey::CaptureLoadSeconds:
@@ -47,6 +51,21 @@ QString UserConfig::Value(ConfigKey key) const {
 bool UserConfig::SetValue(ConfigKey key, const QString& value) const {
     QSettings config(file_, QSettings::IniFormat);
     config.setValue(ConfigKeyName(key), value);
+    config.sync();
+    if (config.status() == QSettings::NoError) return true;
+    qCWarning(lcPlatform) << "Cannot write" << ConfigKeyName(key) << "to" << file_ << "status"
+                          << config.status();
+    return false;
+}
+
+QStringList UserConfig::List(ConfigKey key) const {
+    const QSettings config(file_, QSettings::IniFormat);
+    return config.value(ConfigKeyName(key)).toStringList();
+}
+
+bool UserConfig::SetList(ConfigKey key, const QStringList& values) const {
+    QSettings config(file_, QSettings::IniFormat);
+    config.setValue(ConfigKeyName(key), values);
     config.sync();
     if (config.status() == QSettings::NoError) return true;
     qCWarning(lcPlatform) << "Cannot write" << ConfigKeyName(key) << "to" << file_ << "status"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The per-user configuration file (UserConfigFile(): Korvalen.conf) and every value kept in it.
 // The keys are named once, here; callers ask for a value by its enum and never spell a key.
@@ -16,6 +17,10 @@ enum class ConfigKey {
     CaptureSearchPage,
     // "1" or "0": whether the capture browser shows its tutorial when it opens.
     CaptureShowHelp,
+    // The capture browser's address list, oldest first (a list), and its window's place and
+    // size as "left,top,width,height": each of its processes starts with what the last left.
+    CaptureAddressHistory,
+    CaptureWindowPlace,
     // Whole numbers: the memory in MB the capture browser and its web engine may take before
     // the page shown is stopped, and the seconds a page may take to load.
     CaptureMemoryCeilingMb,
@@ -40,6 +45,10 @@ public:
     QString Value(ConfigKey key) const;
     // False when the file could not be written; the failure is logged.
     [[nodiscard]] bool SetValue(ConfigKey key, const QString& value) const;
+    // A list value, each entry as written; empty when it is not set.
+    QStringList List(ConfigKey key) const;
+    // False when the file could not be written; the failure is logged.
+    [[nodiscard]] bool SetList(ConfigKey key, const QStringList& values) const;
     // True the first time a "done once" marker is taken, and from then on false. Set at once,
     // so a crash later in the same start does not repeat what it guards.
     bool TakeMarker(ConfigKey marker) const;

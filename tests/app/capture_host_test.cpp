@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,14 @@
 
 namespace kv {
 namespace {
+
+bool Running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    // A process that ended but was not reaped yet is no longer running.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
 
 // The tray side against a stand-in capture program; the store is a real file.
 class CaptureHostTest : public testing::Test {
@@ -148,6 +157,99 @@ TEST_F(CaptureHostTest, AFolderNameTakenInTheTempFolderDoesNotStopTheBrowser) {
     WaitForClose();
     EXPECT_EQ(stored.count(), 1);
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// While the manager is open one process, started before any Add, serves every window.
+TEST_F(CaptureHostTest, AWarmProcessServesEveryAddAndEndsWithTheManager) {
+    Plan("save");
+    QSignalSpy connected(host_.get(), &CaptureHost::Connected);
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->KeepWarm(true);
+    const qint64 pid = host_->ProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(connected.wait(20000));
+    for (int add = 1; add <= 2; ++add) {
+        host_->AddEngine();
+        WaitForClose();
+        EXPECT_EQ(stored.count(), add);
+        EXPECT_EQ(host_->ProcessId(), pid);
+        EXPECT_TRUE(Running(pid));
+    }
+    // The socket it came through is gone once it connected.
+    EXPECT_TRUE(QDir(kvtest::TempHome::Current().RuntimeDir())
+                    .entryList({QStringLiteral("korvalen-capture-*")}, QDir::System)
+                    .isEmpty());
+    host_->KeepWarm(false);
+    EXPECT_EQ(host_->ProcessId(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    EXPECT_EQ(connected.count(), 1);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(CaptureHostTest, AWindowOpenWhenTheManagerClosesEndsItsProcessWhenItCloses) {
+    Plan("hold");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->KeepWarm(true);
+    host_->AddEngine();
+    const qint64 pid = host_->ProcessId();
+    host_->KeepWarm(false);
+    EXPECT_EQ(host_->ProcessId(), pid);
+    EXPECT_TRUE(host_->IsWindowOpen());
+    // The capture goes on and is stored; then the window closes and its process ends.
+    EXPECT_TRUE(host_->ShowCaptureStatus("go on"));
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_EQ(host_->ProcessId(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(CaptureHostTest, AManagerClosedBeforeItsProcessConnectedLeavesNoProcess) {
+    Plan("save");
+    host_->KeepWarm(true);
+    const qint64 pid = host_->ProcessId();
+    ASSERT_GT(pid, 0);
+    host_->KeepWarm(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    // A later Add starts another one.
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(CaptureHostTest, HelpAsksTheHook) {
+    int asked = 0;
+    host_->SetHelpHook([&] { ++asked; });
+    Plan("help");
+    host_->AddEngine();
+    WaitForClose();
+    EXPECT_EQ(asked, 1);
+}
+
+// A runtime folder the socket's name does not fit into (a local socket's path is at most
+// 107 bytes): the user is told what failed, not that there was no folder.
+TEST_F(CaptureHostTest, AFailedListenSaysWhatFailed) {
+    QString folder = kvtest::TempHome::Current().RuntimeDir();
+    while (folder.size() < 100) folder += QStringLiteral("/deeper");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    host_->AddEngine();
+    EXPECT_FALSE(host_->IsWindowOpen());
+    EXPECT_EQ(host_->ProcessId(), 0);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(
+        boxes_.first().startsWith("Korvalen - Error: The capture browser cannot be opened: "
+                                  "its connection could not be set up at " +
+                                  folder + "/korvalen-capture-"))
+        << boxes_.first().toStdString();
+    EXPECT_TRUE(boxes_.first().contains("QLocalServer::listen")) << boxes_.first().toStdString();
+    // A warm-up that fails says nothing; the Add that needs the process does.
+    host_->KeepWarm(true);
+    EXPECT_EQ(boxes_.size(), 1);
 }
 
 TEST_F(CaptureHostTest, AReportAsksTheHookWithThePagesAddress) {

@@ -1,10 +1,13 @@
 // Stands in for korvalen-capture where a test needs the tray side's behaviour without a web
-// engine. KV_FAKE_CAPTURE says what it does when asked to add or edit:
+// engine. Like the real one it waits after its window closed, until it is asked to quit.
+// KV_FAKE_CAPTURE says what it does when asked to add or edit:
 //   save        store an engine (an edit stores the engine it was given) and close
 //   save-other  ask to change another engine than the one it was given
 //   crash       end with a crash
 //   token       present a wrong token first
 //   report      ask to report the page http://bad.example/ and close
+//   help        ask for help and close
+//   hold        wait with the window open; a status text then stores an engine and closes
 #include "platform/capture_link/capture_channel.h"
 #include "platform/capture_link/capture_protocol.h"
 #include "search/search_dispatch.h"
@@ -31,13 +34,24 @@ int main(int argc, char** argv) {
     channel.Send({.type = MessageType::Hello, .token = token});
 
     QObject::connect(&channel, &CaptureChannel::Received, &app, [&](const Message& message) {
-        if (message.type == MessageType::Add || message.type == MessageType::Edit) {
+        if (message.type == MessageType::Status && plan == "hold") {
+            channel.Send(
+                {.type = MessageType::Save,
+                 .name = "Held",
+                 .data1 = QStringLiteral("http://fake.example/?q=") + kv::kQueryPlaceholder});
+        } else if (message.type == MessageType::Add || message.type == MessageType::Edit) {
             if (plan == "crash") std::raise(SIGSEGV);
             if (plan == "report") {
                 channel.Send({.type = MessageType::Report, .text = "http://bad.example/"});
                 channel.Send({.type = MessageType::Closed});
                 return;
             }
+            if (plan == "help") {
+                channel.Send({.type = MessageType::Help});
+                channel.Send({.type = MessageType::Closed});
+                return;
+            }
+            if (plan == "hold") return;
             Message save{.type = MessageType::Save};
             save.id = message.type == MessageType::Edit ? message.id + (plan == "save-other") : 0;
             save.name = message.type == MessageType::Edit ? message.name + " 2" : "Fake";
@@ -49,7 +63,6 @@ int main(int argc, char** argv) {
             std::printf("saved %d %s\n", message.ok, qPrintable(message.text));
             std::fflush(stdout);
             channel.Send({.type = MessageType::Closed});
-            QCoreApplication::exit(0);
         } else if (message.type == MessageType::Quit) {
             QCoreApplication::exit(0);
         }

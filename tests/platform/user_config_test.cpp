@@ -23,6 +23,7 @@ TEST(UserConfigTest, ReadsEachValueUnderTheKeyItHasInTheFile) {
         {ConfigKey::CaptureHomePage, "CaptureBrowser/HomePage"},
         {ConfigKey::CaptureSearchPage, "CaptureBrowser/SearchPage"},
         {ConfigKey::CaptureShowHelp, "frmWebBrowserShowHelp"},
+        {ConfigKey::CaptureWindowPlace, "CaptureBrowser/Window"},
         {ConfigKey::CaptureMemoryCeilingMb, "CaptureBrowser/MemoryCeilingMB"},
         {ConfigKey::CaptureLoadSeconds, "CaptureBrowser/LoadSeconds"},
         {ConfigKey::FirstStartDone, "FirstStartDone"},
@@ -47,12 +48,29 @@ TEST(UserConfigTest, AMarkerIsTakenOnceAndStaysTakenInTheFile) {
     EXPECT_TRUE(UserConfig().TakeMarker(ConfigKey::NoTrayNoticeDone));
 }
 
+// Addresses hold commas, quotes and the file's own escapes; a list gives back each entry, also
+// a list of one entry, which the file writes as a plain value.
+TEST(UserConfigTest, AListComesBackEntryForEntry) {
+    const QStringList cases[] = {
+        {"https://a.example/?q=1,2&x=\"y\"", "", "http://b.example/p;q=%20 \\ é", "one"},
+        {"https://c.example/?a=1,2"},
+        {},
+    };
+    for (const QStringList& addresses : cases) {
+        ASSERT_TRUE(UserConfig().SetList(ConfigKey::CaptureAddressHistory, addresses));
+        EXPECT_EQ(UserConfig().List(ConfigKey::CaptureAddressHistory), addresses);
+    }
+    EXPECT_TRUE(QSettings(UserConfigFile(), QSettings::IniFormat)
+                    .contains("CaptureBrowser/AddressHistory"));
+}
+
 TEST(UserConfigTest, AFileThatCannotBeWrittenIsReported) {
     // A folder where the file should be: nothing can be written there.
     const QString file = UserConfigFile();
     ASSERT_TRUE(QDir().mkpath(file));
     EXPECT_FALSE(UserConfig().SetValue(ConfigKey::SupportMail, QStringLiteral("a@b.example")));
     EXPECT_TRUE(UserConfig().Value(ConfigKey::SupportMail).isEmpty());
+    EXPECT_FALSE(UserConfig().SetList(ConfigKey::CaptureAddressHistory, {"x"}));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ constexpr std::array kTypes{
     TypeInfo{MessageType::Save, "save", kId | kName | kData1 | kData2 | kPost | kIcon},
     TypeInfo{MessageType::Closed, "closed", 0},
     TypeInfo{MessageType::Report, "report", kText},
+    TypeInfo{MessageType::Help, "help", 0},
 };
 
 const TypeInfo* InfoOf(MessageType type) {

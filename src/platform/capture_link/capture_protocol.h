@@ -33,6 +33,8 @@ enum class MessageType {
     Save,
     Closed,
     Report,
+    // The user asked for help in the capture window: the tray program shows its tutorial.
+    Help,
 };
 
 struct Message {

@@ -366,8 +366,14 @@ void frmEngines::resizeEvent(QResizeEvent* event) {
     settingsStore_.SaveSettings();
 }
 
+void frmEngines::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) emit Shown(false);
+}
+
 void frmEngines::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) emit Shown(true);
     if (placed_) return;
     placed_ = true;
     if (QScreen* screen = this->screen()) {

@@ -79,6 +79,10 @@ public:
     EngineTreeList& List() { return *list_; }
     EngineTreeList* lvwList() const { return list_; }
 
+signals:
+    // The window was shown, or hidden (closed); not when the desktop minimises or restores it.
+    void Shown(bool shown);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -86,6 +90,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -30,6 +30,7 @@ TEST(CaptureProtocolTest, EveryMessageComesBackAsItWasSent) {
         save,
         {.type = MessageType::Closed},
         {.type = MessageType::Report, .text = "http://x.example/"},
+        {.type = MessageType::Help},
     };
     for (const Message& sent : messages) {
         const QByteArray line = EncodeMessage(sent);
