@@ -11,6 +11,11 @@ if(NOT KV_PACKAGE_VERSION MATCHES "^[0-9][0-9.]*$")
     message(FATAL_ERROR "No product version found in src/platform/maker_addresses.h")
 endif()
 
+# The copyright file every Debian package carries in its documentation folder, in the
+# machine-readable format; `cmake --install` puts it beside the other shared files too.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvalen)
+
 set(CPACK_PACKAGE_NAME korvalen)
 set(CPACK_PACKAGE_VERSION ${KV_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR Ostrevane)

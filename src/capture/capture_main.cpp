@@ -2,6 +2,7 @@
 #include "capture/frm_web_browser.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/capture_link/capture_protocol.h"
+#include "platform/file_size_signal.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +21,7 @@ extern "C" const char* __asan_default_options() {
 // user adds or edits a search. It waits hidden with its web engine running until it is asked
 // for a window.
 int main(int argc, char** argv) {
+    kv::FailWritesPastFileSizeLimit();
     // The web engine's sandbox cannot run as root, and the engine refuses to start without it
     // unless told so.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {

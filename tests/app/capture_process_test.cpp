@@ -20,12 +20,30 @@ using kvtest::ChildrenOf;
 
 constexpr int kWaitMs = 60000;
 
-bool Running(qint64 pid) {
+// The state letter of a process's main thread; empty once it is gone.
+QByteArray State(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    // A process that ended but was not reaped yet is no longer running.
+    if (!stat.open(QIODevice::ReadOnly)) return {};
     const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    return text.mid(text.lastIndexOf(')') + 2, 1);
+}
+
+bool Running(qint64 pid) {
+    // A process that ended but was not reaped yet is no longer running.
+    const QByteArray state = State(pid);
+    return !state.isEmpty() && state != "Z";
+}
+
+// Whether a signal sent to the whole process waits for one of its threads to take it.
+bool SignalPending(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("ShdPnd:")) {
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1U;
+        }
+    }
+    return false;
 }
 
 // The tray side with the real capture browser, which shows its window offscreen.
@@ -74,6 +92,22 @@ TEST_F(CaptureProcessTest, ACrashedBrowserIsToldAndAnotherOneStarts) {
     const qint64 second = OpenAdd();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
+}
+
+// What the kernel sends a write past the user's file-size limit: the write fails instead, and
+// the browser goes on.
+TEST_F(CaptureProcessTest, TheFileSizeSignalDoesNotEndTheBrowser) {
+    const qint64 pid = OpenAdd();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGXFSZ), 0);
+    // Handled, and the browser back asleep in its event loop; a process the signal ends never
+    // sleeps again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Running(pid) || (!SignalPending(pid, SIGXFSZ) && State(pid) == "S"); },
+        kWaitMs));
+    EXPECT_TRUE(Running(pid));
+    EXPECT_TRUE(host_->ShowCaptureStatus("working"));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
 TEST_F(CaptureProcessTest, NoBrowserProcessOutlivesTheTrayProgramsExit) {

@@ -14,7 +14,8 @@ namespace {
 const QString kDesktopEntry =
     QStringLiteral("share/applications/example.ostrevane.Korvalen.desktop");
 const QString kMetainfo = QStringLiteral("share/metainfo/example.ostrevane.Korvalen.metainfo.xml");
-const QString kManPage = QStringLiteral("share/man/man1/korvalen.1");
+const QString kManPage = QStringLiteral("share/man/man1/korvalen.1.gz");
+const QString kCopyright = QStringLiteral("share/doc/korvalen/copyright");
 const QString kScalableIcon = QStringLiteral("share/icons/hicolor/scalable/apps/korvalen.svg");
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
@@ -69,6 +70,7 @@ QStringList InstalledFiles() {
                       kDesktopEntry,
                       kMetainfo,
                       kManPage,
+                      kCopyright,
                       kScalableIcon};
     for (const int size : kIconSizes) files << PngIcon(size);
     return files;

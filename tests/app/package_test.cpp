@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -118,7 +119,7 @@ TEST_F(PackageTest, ItsDesktopFilesPassTheirValidators) {
 
     const ToolRun manual =
         RunTool(QStringLiteral("man"),
-                {"--warnings", "-l", Installed(QStringLiteral("share/man/man1/korvalen.1"))},
+                {"--warnings", "-l", Installed(QStringLiteral("share/man/man1/korvalen.1.gz"))},
                 120000, {"LC_ALL=C", "MANWIDTH=80"});
     EXPECT_TRUE(manual.finished);
     EXPECT_EQ(manual.exitCode, 0);
@@ -136,6 +137,54 @@ TEST_F(PackageTest, ItsDesktopFilesPassTheirValidators) {
         EXPECT_TRUE(manual.output.contains(option)) << option.toStdString();
     }
     EXPECT_GE(listed, 7) << help.toStdString();
+}
+
+// What Debian's package checker looks at first: the manual compressed as policy wants it, the
+// copyright file in the machine-readable format, and files owned by root with plain modes.
+TEST_F(PackageTest, FollowsDebianPolicyOnManualCopyrightAndModes) {
+    QFile manual(Installed(QStringLiteral("share/man/man1/korvalen.1.gz")));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QByteArray header = manual.read(10);
+    ASSERT_EQ(header.size(), 10);
+    EXPECT_EQ(header.left(3), QByteArray("\x1f\x8b\x08", 3)) << "not gzip (deflate)";
+    // gzip -n: no file name and no time stamp, so the same page always packs the same.
+    EXPECT_EQ(header[3] & 0x08, 0) << "the file name is stored";
+    EXPECT_EQ(header.mid(4, 4), QByteArray(4, '\0')) << "a time stamp is stored";
+    EXPECT_EQ(header[8], 2) << "not compressed at the strongest level (-9)";
+    const ToolRun intact = RunTool(QStringLiteral("gzip"), {"-t", manual.fileName()});
+    EXPECT_TRUE(intact.finished && intact.exitCode == 0) << intact.errors.toStdString();
+
+    QFile copyright(Installed(QStringLiteral("share/doc/korvalen/copyright")));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    const QStringList paragraphs = text.trimmed().split(QStringLiteral("\n\n"));
+    ASSERT_GE(paragraphs.size(), 2) << text.toStdString();
+    EXPECT_TRUE(paragraphs[0].startsWith(QLatin1String(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")))
+        << text.toStdString();
+    EXPECT_TRUE(paragraphs[0].contains(QLatin1String("\nUpstream-Name: Korvalen\n")));
+    // Every file of the package falls under a paragraph that names its holder and licence.
+    EXPECT_TRUE(paragraphs[1].startsWith(QLatin1String("Files: *\n"))) << text.toStdString();
+    EXPECT_TRUE(paragraphs[1].contains(QRegularExpression(QStringLiteral("^Copyright: \\S.*$"),
+                                                          QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(paragraphs[1].contains(QRegularExpression(QStringLiteral("^License: \\S.*$"),
+                                                          QRegularExpression::MultilineOption)));
+
+    // As the archive holds them, before anything unpacks them.
+    const ToolRun contents = RunTool(QStringLiteral("dpkg-deb"), {"--contents", Packed().file});
+    ASSERT_TRUE(contents.finished && contents.exitCode == 0) << contents.errors.toStdString();
+    int entries = 0;
+    for (const QString& line : contents.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        ASSERT_GE(fields.size(), 6) << line.toStdString();
+        const QString& mode = fields[0];
+        const QString& path = fields.last();
+        ++entries;
+        EXPECT_EQ(fields[1], "root/root") << line.toStdString();
+        const bool executable = mode.startsWith(QLatin1Char('d')) || path.startsWith("./usr/bin/");
+        EXPECT_EQ(mode.mid(1), executable ? "rwxr-xr-x" : "rw-r--r--") << line.toStdString();
+    }
+    EXPECT_GT(entries, InstalledFiles().size());
 }
 
 TEST_F(PackageTest, TheInstalledProgramStartsInTheTray) {

@@ -95,7 +95,11 @@ class EngineCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    // Whether the list has ever been opened: asking the combo for its list builds it.
+    bool ListOpened() const { return listOpened_; }
+
     void showPopup() override {
+        listOpened_ = true;
         QComboBox::showPopup();
         QWidget* popup = view()->window();
         if (!popup || !popup->isVisible() || !parentWidget()) return;
@@ -107,6 +111,9 @@ public:
         }
         popup->setGeometry(QRect(place, QSize(width(), popup->height())));
     }
+
+private:
+    bool listOpened_ = false;
 };
 
 Search::Search(QWidget* parent)
@@ -123,7 +130,10 @@ Search::Search(QWidget* parent)
 
     // Created first, so that it lies behind the frame.
     icbEngine_ = new EngineCombo(this);
-    icbEngine_->setIconSize(QSize(16, 16));
+    // Setting the size builds the drop-down list with its view and scroll bars at once, in a
+    // window that is built ahead and may never open its list: only done when the style's size
+    // differs, and the list is then built when it is first opened.
+    if (icbEngine_->iconSize() != QSize(16, 16)) icbEngine_->setIconSize(QSize(16, 16));
     icbEngine_->setFocusPolicy(Qt::NoFocus);
     icbEngine_->installEventFilter(this);
 
@@ -255,7 +265,7 @@ void Search::DropDownList() {
 }
 
 bool Search::IsListShown() const {
-    return icbEngine_->view()->isVisible();
+    return icbEngine_->ListOpened() && icbEngine_->view()->isVisible();
 }
 
 void Search::CheckDropDown() {

@@ -180,6 +180,28 @@ TEST_F(SearchTest, DownOpensTheListBelowTheBoxAndAPickReturnsTheFocus) {
     EXPECT_EQ(searches.count(), 0) << "Enter in the list picks, it does not search";
 }
 
+// The search window is built ahead and waits hidden, often for hours: its engine list is built
+// only when first opened, and then shows the engines' pictures at their own 16 pixels.
+TEST_F(SearchTest, TheListIsBuiltWhenFirstOpenedWithSixteenPixelPictures) {
+    QComboBox* combo = search->ImageCombo();
+    EXPECT_TRUE(combo->findChildren<QAbstractItemView*>().isEmpty());
+    EXPECT_FALSE(search->IsListShown());
+    EXPECT_TRUE(combo->findChildren<QAbstractItemView*>().isEmpty()) << "asking built the list";
+    EXPECT_EQ(combo->iconSize(), QSize(16, 16));
+
+    // A row under the pointer is highlighted, and its picture with it.
+    QCursor::setPos(host->mapToGlobal(QPoint(255, 75)));
+    OpenWithDownKey();
+    EXPECT_EQ(combo->findChildren<QAbstractItemView*>().size(), 1);
+    const QImage list = combo->view()->grab().toImage();
+    // The second row's picture, which is neither the current row nor under the pointer.
+    int blue = 0;
+    for (int y = 0; y < list.height(); ++y) {
+        for (int x = 0; x < list.width(); ++x) blue += list.pixel(x, y) == QColor(Qt::blue).rgb();
+    }
+    EXPECT_EQ(blue, 16 * 16);
+}
+
 TEST_F(SearchTest, EscapeClosesTheListAndTheFocusComesBack) {
     OpenWithDownKey();
     QTest::keyClick(search->ImageCombo()->view(), Qt::Key_Escape);
