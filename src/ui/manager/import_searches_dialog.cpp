@@ -50,8 +50,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem wrapped = option;
         initStyleOption(&wrapped, index);
-        // The view asks without the column's width; the text is wrapped at it when drawn.
-        wrapped.rect.setWidth(tree_->columnWidth(index.column()));
+        // The view asks without the column's width; the text is wrapped at it when drawn
+        // (the style wraps only inside a valid rectangle, so it needs a height as well).
+        wrapped.rect =
+            QRect(0, 0, tree_->columnWidth(index.column()), wrapped.fontMetrics.height());
         return tree_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &wrapped, QSize(), tree_);
     }
 

@@ -137,7 +137,7 @@ protected:
     bool askTheDesktop = false;
     // How often the model was filled again since Open: the lists follow its changes instead.
     int resets = 0;
-    QStringList questions, warnings;
+    QStringList questions, warnings, information;
 };
 
 TEST_F(ManagerTest, ListsEnginesByOrderSkippingGapsWithTheirIcons) {
