@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <utility>
@@ -18,6 +19,9 @@ const QString kManage = QStringLiteral("manage");
 const QString kSettings = QStringLiteral("settings");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
+const QString kImport = QStringLiteral("import");
+const QString kDryRun = QStringLiteral("dry-run");
+const QString kRename = QStringLiteral("rename");
 
 void DescribeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -34,6 +38,20 @@ void DescribeOptions(QCommandLineParser& parser) {
                       QStringLiteral("name")});
     parser.addOption({kManage, QStringLiteral("Open the search manager.")});
     parser.addOption({kSettings, QStringLiteral("Open the settings.")});
+    parser.addPositionalArgument(
+        QStringLiteral("sources"),
+        QStringLiteral("With --import: firefox, chromium or OpenSearch files."),
+        QStringLiteral("[firefox|chromium|FILE...]"));
+    parser.addOption(
+        {kImport, QStringLiteral("Add the searches of the sources: firefox (every Firefox "
+                                 "profile), chromium (Chromium and the browsers made from it) "
+                                 "or OpenSearch description files. Prints one line per search, "
+                                 "imported or skipped and why; fails when no source could be "
+                                 "read. Works without the running Korvalen too.")});
+    parser.addOption(
+        {kDryRun, QStringLiteral("With --import: say what would be imported, store nothing.")});
+    parser.addOption({kRename, QStringLiteral("With --import: add a search whose name is taken "
+                                              "as \"Name (2)\" rather than skip it.")});
     parser.addOption({{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and end.")});
     parser.addOption({kVersion, QStringLiteral("Show the program's name and version and end.")});
 }
@@ -48,12 +66,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     DescribeOptions(parser);
     if (!parser.parse(arguments)) return Invalid(parser.errorText());
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(kImport)) {
         return Invalid(QStringLiteral("Unexpected argument: \"%1\". Words to search for go "
                                       "after --search, in quotes.")
                            .arg(parser.positionalArguments().constFirst()));
     }
-    for (const QString& name : {kToggle, kSearch, kEngine, kManage, kSettings, kHelp, kVersion}) {
+    for (const QString& name : {kToggle, kSearch, kEngine, kManage, kSettings, kHelp, kVersion,
+                                kImport, kDryRun, kRename}) {
         if (parser.optionNames().count(name) > 1) {
             return Invalid(QStringLiteral("--%1 is given more than once.").arg(name));
         }
@@ -61,7 +80,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(kHelp)) return {CommandLine::Action::Help, {}, {}};
     if (parser.isSet(kVersion)) return {CommandLine::Action::Version, {}, {}};
     QStringList commands;
-    for (const QString& name : {kToggle, kSearch, kManage, kSettings}) {
+    for (const QString& name : {kToggle, kSearch, kManage, kSettings, kImport}) {
         if (parser.isSet(name)) commands.append(QStringLiteral("--") + name);
     }
     if (commands.size() > 1) {
@@ -71,7 +90,30 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(kEngine) && !parser.isSet(kSearch)) {
         return Invalid(QStringLiteral("--engine needs --search."));
     }
+    for (const QString& name : {kDryRun, kRename}) {
+        if (parser.isSet(name) && !parser.isSet(kImport))
+            return Invalid(QStringLiteral("--%1 needs --import.").arg(name));
+    }
     CommandLine result{CommandLine::Action::Command, {}, {}};
+    if (parser.isSet(kImport)) {
+        result.request.command = InstanceRequest::Command::Import;
+        result.request.dryRun = parser.isSet(kDryRun);
+        result.request.rename = parser.isSet(kRename);
+        for (const QString& source : parser.positionalArguments()) {
+            if (source.isEmpty()) return Invalid(QStringLiteral("--import got an empty name."));
+            // A file is named by its full path: the running instance that reads it may have
+            // started in another folder. A file called "firefox" is "./firefox".
+            const bool browser =
+                source == QLatin1String("firefox") || source == QLatin1String("chromium");
+            result.request.sources << (browser ? source : QFileInfo(source).absoluteFilePath());
+        }
+        if (result.request.sources.isEmpty()) {
+            return Invalid(
+                QStringLiteral("--import needs what to import: firefox, chromium or "
+                               "OpenSearch files."));
+        }
+        return result;
+    }
     for (const auto& [name, command] : {std::pair{kToggle, InstanceRequest::Command::Toggle},
                                         std::pair{kManage, InstanceRequest::Command::Manage},
                                         std::pair{kSettings, InstanceRequest::Command::Settings}}) {

@@ -1,6 +1,7 @@
 #include "app/command_line_client.h"
 
 #include "app/command_line.h"
+#include "app/command_line_import.h"
 #include "app/command_log.h"
 #include "platform/instance/instance_client.h"
 #include "platform/paths.h"
@@ -8,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
+
+#include <memory>
 
 namespace kv {
 namespace {
@@ -72,13 +76,49 @@ int RunInstanceCommand(const InstanceRequest& request, const CommandClientOption
                             .arg(options.startTimeoutMs / 1000));
 }
 
+int RunImportCommand(const InstanceRequest& request, const CommandClientOptions& options,
+                     std::FILE* output, std::FILE* errors) {
+    if (EncodeRequest(request).size() > kMaxInstanceLineBytes) {
+        return Fail(errors, QStringLiteral("Too many files for one import; import them a few "
+                                           "hundred at a time."));
+    }
+    // An instance that holds the lock but does not listen yet is starting: it will answer.
+    const QDeadlineTimer deadline(options.startTimeoutMs);
+    while (true) {
+        const InstanceAnswer answer =
+            AskInstance(options.socketPath, request, options.importTimeoutMs);
+        if (answer.status == InstanceAnswer::Status::Answered)
+            return PrintImportReply(answer.reply, output, errors);
+        if (answer.status == InstanceAnswer::Status::NoAnswer)
+            return Fail(errors, QStringLiteral("Korvalen is running but %1.").arg(answer.error));
+        SingleInstance lock(options.lockPath);
+        if (lock.TryAcquire()) {
+            qCDebug(lcCommand) << "No running instance; importing into the store here";
+            return ImportIntoStore(request, output, errors);
+        }
+        if (deadline.hasExpired()) {
+            return Fail(errors, QStringLiteral("Korvalen is starting but did not take the import "
+                                               "within %1 seconds.")
+                                    .arg(options.startTimeoutMs / 1000));
+        }
+        QThread::msleep(kRetryMs);
+    }
+}
+
 std::optional<int> HandleCommandLine(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.action == CommandLine::Action::Run) return std::nullopt;
 
-    QCoreApplication core(argc, argv);
+    const bool import = commandLine.action == CommandLine::Action::Command &&
+                        commandLine.request.command == InstanceRequest::Command::Import;
+    // An import may draw the picture of engines without an icon; it shows no window, so it
+    // needs no display.
+    if (import) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> core = import
+                                                 ? std::make_unique<QGuiApplication>(argc, argv)
+                                                 : std::make_unique<QCoreApplication>(argc, argv);
     switch (commandLine.action) {
         case CommandLine::Action::Help:
             std::fputs(qPrintable(CommandLineHelp()), stdout);
@@ -98,6 +138,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
     options.socketPath = SingleInstance::DefaultSocketPath();
     options.lockPath = SingleInstance::DefaultLockPath();
     options.program = ExecutablePath();
+    if (import) return RunImportCommand(commandLine.request, options, stdout, stderr);
     return RunInstanceCommand(commandLine.request, options, stderr);
 }
 

@@ -1,9 +1,11 @@
 #include "app/instance_commands.h"
 
 #include "app/app_windows.h"
+#include "app/command_line_import.h"
 #include "app/command_log.h"
 #include "app/frm_systray.h"
 #include "store/engine_keys.h"
+#include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "ui/search/search.h"
 #include "ui/search/search_window.h"
@@ -53,6 +55,23 @@ InstanceReply RunSearch(AppWindows& windows, EngineStore& store, const InstanceR
     return {true, {}};
 }
 
+// Reads the sources here, in the event loop's thread: the files are the user's own and read in
+// a moment, and the engines go through the lists that every window shows.
+InstanceReply RunImport(AppWindows& windows, EngineStore& store, const InstanceRequest& request) {
+    EngineLists* lists = windows.Lists();
+    if (!lists) return Failure(QStringLiteral("Korvalen is closing."));
+    const ImportReport report = ImportSources(
+        ImportPlan(store.Catalogue()), ReadNamedSources(request.sources), request.dryRun,
+        request.rename, [lists, &store](const std::vector<EngineFields>& rows, QString* error) {
+            if (!lists->AddEngineRecordsWithNextOrders(rows).empty()) return true;
+            *error = store.Catalogue().LastError().description;
+            return false;
+        });
+    if (!report.Succeeded())
+        qCWarning(lcCommand) << "An import from the command line failed:" << report.problems;
+    return report.ToReply();
+}
+
 }  // namespace
 
 std::optional<int> EngineIdNamed(const std::vector<ListedEngine>& engines, const QString& name) {
@@ -87,6 +106,8 @@ InstanceReply CarryOutCommand(AppWindows& windows, EngineStore& store,
                 windows.OpenSettings();
             }
             return {true, {}};
+        case InstanceRequest::Command::Import:
+            return RunImport(windows, store, request);
     }
     return Failure(QStringLiteral("Unknown command."));
 }

@@ -119,12 +119,21 @@ bool ReadChromiumProfiles(const BrowserPlace& place, const ImportSourceSink& fou
 
 }  // namespace
 
-void ReadBrowserSources(const ImportSourceSink& found) {
-    QStringList seenProfiles;
-    for (const BrowserPlace& place : kFirefoxPlaces)
-        if (!ReadFirefoxProfiles(place, seenProfiles, found)) return;
+bool ReadBrowserFamilySources(const ImportSourceSink& found, BrowserFamily family) {
+    if (family == BrowserFamily::Firefox) {
+        QStringList seenProfiles;
+        for (const BrowserPlace& place : kFirefoxPlaces)
+            if (!ReadFirefoxProfiles(place, seenProfiles, found)) return false;
+        return true;
+    }
     for (const BrowserPlace& place : kChromiumPlaces)
-        if (!ReadChromiumProfiles(place, found)) return;
+        if (!ReadChromiumProfiles(place, found)) return false;
+    return true;
+}
+
+void ReadBrowserSources(const ImportSourceSink& found) {
+    if (ReadBrowserFamilySources(found, BrowserFamily::Firefox))
+        ReadBrowserFamilySources(found, BrowserFamily::Chromium);
 }
 
 std::vector<ImportSource> FindBrowserSources() {

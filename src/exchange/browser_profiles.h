@@ -17,6 +17,9 @@ using ImportSourceSink = std::function<bool(ImportSource)>;
 // carries its error. Plain file reading, free of widgets and of any thread's event loop, so
 // it may run in a worker.
 void ReadBrowserSources(const ImportSourceSink& found);
+// Those of one kind of browser only; false when the receiver wanted no more.
+enum class BrowserFamily { Firefox, Chromium };
+bool ReadBrowserFamilySources(const ImportSourceSink& found, BrowserFamily family);
 // All of them at once.
 std::vector<ImportSource> FindBrowserSources();
 

@@ -32,7 +32,7 @@ InstanceAnswer AskInstance(const QString& socketPath, const InstanceRequest& req
         return NoAnswer(
             QStringLiteral("the command could not be sent (%1)").arg(socket.errorString()));
     }
-    InstanceLineReader reader;
+    InstanceLineReader reader(kMaxInstanceReplyBytes);
     while (reader.Current() == InstanceLineReader::State::Incomplete) {
         if (socket.bytesAvailable() == 0 &&
             !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
@@ -42,7 +42,7 @@ InstanceAnswer AskInstance(const QString& socketPath, const InstanceRequest& req
             }
             return NoAnswer(QStringLiteral("closed the connection without an answer"));
         }
-        reader.Add(socket.read(kMaxInstanceLineBytes + 1));
+        reader.Add(socket.read(kMaxInstanceReplyBytes + 1));
     }
     const std::optional<InstanceReply> reply =
         reader.Current() == InstanceLineReader::State::Complete ? DecodeReply(reader.Line())

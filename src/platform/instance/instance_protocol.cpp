@@ -1,5 +1,6 @@
 #include "platform/instance/instance_protocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -18,6 +19,11 @@ const QString kToggle = QStringLiteral("toggle");
 const QString kSearch = QStringLiteral("search");
 const QString kManage = QStringLiteral("manage");
 const QString kSettings = QStringLiteral("settings");
+const QString kImport = QStringLiteral("import");
+const QString kSourcesKey = QStringLiteral("sources");
+const QString kDryRunKey = QStringLiteral("dryRun");
+const QString kRenameKey = QStringLiteral("rename");
+const QString kOutputKey = QStringLiteral("output");
 
 QByteArray Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -52,14 +58,50 @@ QByteArray EncodeRequest(const InstanceRequest& request) {
             object.insert(kWordsKey, request.words);
             object.insert(kEngineKey, request.engine);
             break;
+        case InstanceRequest::Command::Import:
+            object.insert(kCommandKey, kImport);
+            object.insert(kSourcesKey, QJsonArray::fromStringList(request.sources));
+            object.insert(kDryRunKey, request.dryRun);
+            object.insert(kRenameKey, request.rename);
+            break;
     }
     return Line(object);
 }
+
+namespace {
+
+std::optional<InstanceRequest> DecodeImport(const QJsonObject& object, QString* error) {
+    InstanceRequest request{.command = InstanceRequest::Command::Import};
+    const QJsonValue sources = object.value(kSourcesKey);
+    const QJsonValue dryRun = object.value(kDryRunKey);
+    const QJsonValue rename = object.value(kRenameKey);
+    if (!sources.isArray() || !dryRun.isBool() || !rename.isBool()) {
+        *error = QStringLiteral("an import needs its sources and its two switches");
+        return std::nullopt;
+    }
+    for (const QJsonValue& source : sources.toArray()) {
+        if (!source.isString() || source.toString().isEmpty()) {
+            *error = QStringLiteral("an import's sources are texts");
+            return std::nullopt;
+        }
+        request.sources << source.toString();
+    }
+    if (request.sources.isEmpty()) {
+        *error = QStringLiteral("an import needs a source");
+        return std::nullopt;
+    }
+    request.dryRun = dryRun.toBool();
+    request.rename = rename.toBool();
+    return request;
+}
+
+}  // namespace
 
 QByteArray EncodeReply(const InstanceReply& reply) {
     QJsonObject object;
     object.insert(kOkKey, reply.ok);
     object.insert(kErrorKey, reply.error);
+    if (!reply.output.isEmpty()) object.insert(kOutputKey, reply.output);
     return Line(object);
 }
 
@@ -77,6 +119,7 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray& line, QString* er
             return request;
         }
     }
+    if (command == kImport) return DecodeImport(*object, error);
     if (command != kSearch) {
         *error = QStringLiteral("unknown command");
         return std::nullopt;
@@ -102,15 +145,18 @@ std::optional<InstanceReply> DecodeReply(const QByteArray& line) {
     if (!object) return std::nullopt;
     const QJsonValue ok = object->value(kOkKey);
     const QJsonValue error = object->value(kErrorKey);
-    if (!ok.isBool() || !error.isString()) return std::nullopt;
-    return InstanceReply{ok.toBool(), error.toString()};
+    // Only some replies say something on the standard output.
+    const QJsonValue output = object->value(kOutputKey);
+    if (!ok.isBool() || !error.isString() || !(output.isUndefined() || output.isString()))
+        return std::nullopt;
+    return InstanceReply{ok.toBool(), error.toString(), output.toString()};
 }
 
 InstanceLineReader::State InstanceLineReader::Add(const QByteArray& bytes) {
     if (state_ != State::Incomplete) return state_;
     const qsizetype end = bytes.indexOf('\n');
     line_ += end >= 0 ? bytes.left(end) : bytes;
-    if (line_.size() > kMaxInstanceLineBytes) {
+    if (line_.size() > max_) {
         line_.clear();
         state_ = State::TooLong;
     } else if (end >= 0) {

@@ -71,6 +71,9 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     warning_ = [this](const QString& text) {
         ShowMessageBox(this, QMessageBox::Warning, kTitle, text);
     };
+    information_ = [this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Information, kTitle, text);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

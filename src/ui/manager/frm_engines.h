@@ -47,6 +47,10 @@ public:
     void SetConfirm(std::function<bool(const QString&)> confirm);
     // Shows a warning. Shows a message box unless replaced.
     void SetWarning(std::function<void(const QString&)> warning);
+    // Tells the user how something went. Shows a message box unless replaced.
+    void SetInformation(std::function<void(const QString&)> information) {
+        information_ = std::move(information);
+    }
     // What the File menu's exchange items ask for; an empty answer cancels.
     enum class PathQuestion { ExportFolder, BackupToWrite, BackupToRead };
     // Asks for a folder or file. Shows a file dialog unless replaced.
@@ -113,6 +117,7 @@ private:
     const ProgramState* state_ = nullptr;
     std::function<bool(const QString&)> confirm_;
     std::function<void(const QString&)> warning_;
+    std::function<void(const QString&)> information_;
     std::function<QString(PathQuestion)> choosePath_;
 
     EngineTreeList* list_ = nullptr;

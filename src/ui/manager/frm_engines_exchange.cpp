@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace kv {
@@ -75,11 +76,24 @@ void frmEngines::ExportSearches() {
     const QString folder = choosePath_ ? choosePath_(PathQuestion::ExportFolder) : QString();
     if (folder.isEmpty()) return;
     const OpenSearchExport exported = ExportOpenSearchFiles(engines, folder);
-    if (!exported.errors.isEmpty() && warning_)
-        warning_(QStringLiteral("%1 of %2 searches were exported. These were not:\n%3")
-                     .arg(exported.written.size())
-                     .arg(engines.size())
-                     .arg(exported.errors.join(QLatin1Char('\n'))));
+    const QString where = QDir::toNativeSeparators(folder);
+    if (!exported.errors.isEmpty()) {
+        if (warning_)
+            warning_(QStringLiteral("%1 of %2 searches were exported to %3. These were not:\n%4")
+                         .arg(exported.written.size())
+                         .arg(engines.size())
+                         .arg(where, exported.errors.join(QLatin1Char('\n'))));
+    } else if (information_) {
+        // One file per search: the user picks them all in the import dialog of the other
+        // machine, or in another program.
+        information_(exported.written.size() == 1
+                         ? QStringLiteral("1 search was exported to %1 as %2.")
+                               .arg(where, QFileInfo(exported.written[0]).fileName())
+                         : QStringLiteral("%1 searches were exported to %2, one OpenSearch "
+                                          "file each.")
+                               .arg(exported.written.size())
+                               .arg(where));
+    }
 }
 
 void frmEngines::BackUpSearches() {

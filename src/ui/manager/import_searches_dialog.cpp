@@ -7,7 +7,6 @@
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
-#include "store/table_schema.h"
 #include "ui/widgets/default_engine_picture.h"
 #include "ui/widgets/message_box.h"
 
@@ -20,6 +19,7 @@
 #include <QPixmap>
 #include <QPromise>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,6 +36,31 @@ void ShowIcon(QTreeWidgetItem* item, const QString& iconBlob) {
     item->setIcon(kNameColumn, QPixmap::fromImage(icon.isNull() ? DefaultEnginePicture() : icon));
 }
 
+// Wraps the notes at the column's width and makes their rows as high as that takes, so a
+// reason is read whole in the list rather than in a tooltip.
+class WrappedNotes : public QStyledItemDelegate {
+public:
+    explicit WrappedNotes(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wrapped = option;
+        initStyleOption(&wrapped, index);
+        // The view asks without the column's width; the text is wrapped at it when drawn
+        // (the style wraps only inside a valid rectangle, so it needs a height as well).
+        wrapped.rect =
+            QRect(0, 0, tree_->columnWidth(index.column()), wrapped.fontMetrics.height());
+        return tree_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &wrapped, QSize(), tree_);
+    }
+
+private:
+    QTreeWidget* tree_;
+};
+
 }  // namespace
 
 ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& lists,
@@ -43,11 +68,9 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
     : QDialog(parent), store_(store), lists_(lists) {
     setObjectName(QStringLiteral("ImportSearchesDialog"));
     setWindowTitle(QStringLiteral("Import Searches"));
-    resize(640, 420);
-
-    for (const ListedEngine& listed : store_.Catalogue().EnginesByOrder())
-        if (const auto engine = store_.Catalogue().Engine(listed.id))
-            knownTemplates_.insert(engine->fields.data1);
+    resize(760, 460);
+    stored_ = ImportPlan(store_.Catalogue());
+    plan_ = stored_;
 
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
@@ -63,12 +86,20 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
     tree_->setIconSize(QSize(16, 16));
     tree_->setRootIsDecorated(true);
     tree_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    tree_->setColumnWidth(kNameColumn, 200);
-    tree_->setColumnWidth(kAddressColumn, 260);
+    // The notes take what the name and address leave, and wrap there.
+    tree_->header()->setStretchLastSection(true);
+    tree_->setColumnWidth(kNameColumn, 180);
+    tree_->setColumnWidth(kAddressColumn, 230);
+    tree_->setItemDelegateForColumn(kNoteColumn, new WrappedNotes(tree_));
+    connect(tree_->header(), &QHeaderView::sectionResized, tree_, [this] {
+        // Rows are as high as their notes wrap at the new width.
+        tree_->doItemsLayout();
+    });
+    connect(tree_, &QTreeWidget::itemChanged, this, &ImportSearchesDialog::CheckChanged);
     layout->addWidget(tree_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    addFile_ = buttons->addButton(QStringLiteral("Add file..."), QDialogButtonBox::ActionRole);
+    addFile_ = buttons->addButton(QStringLiteral("Add files..."), QDialogButtonBox::ActionRole);
     addFile_->setObjectName(QStringLiteral("cmdAddFile"));
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setObjectName(QStringLiteral("cmdOK"));
@@ -76,11 +107,11 @@ ImportSearchesDialog::ImportSearchesDialog(EngineStore& store, EngineLists& list
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ImportSearchesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ImportSearchesDialog::reject);
-    connect(addFile_, &QPushButton::clicked, this, &ImportSearchesDialog::AddFile);
+    connect(addFile_, &QPushButton::clicked, this, &ImportSearchesDialog::AddFiles);
 
-    chooseFile_ = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QStringLiteral("Add OpenSearch File"), QString(),
+    chooseFiles_ = [this] {
+        return QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Add OpenSearch Files"), QString(),
             QStringLiteral("OpenSearch descriptions (*.xml *.osdx);;All files (*)"));
     };
     warning_ = [this](const QString& text) {
@@ -117,11 +148,12 @@ ImportSearchesDialog::~ImportSearchesDialog() {
 
 void ImportSearchesDialog::ReadingFinished() {
     delete std::exchange(pending_, nullptr);
-    if (browserSources_ == 0) {
-        auto* none = new QTreeWidgetItem({QStringLiteral("No browser with searches was found.")});
-        none->setFlags(Qt::ItemIsEnabled);
-        tree_->insertTopLevelItem(0, none);
-        none->setFirstColumnSpanned(true);
+    // Files added meanwhile are what the user came for: the line would only be in the way.
+    if (browserSources_ == 0 && tree_->topLevelItemCount() == 0) {
+        noneFound_ = new QTreeWidgetItem({QStringLiteral("No browser with searches was found.")});
+        noneFound_->setFlags(Qt::ItemIsEnabled);
+        tree_->insertTopLevelItem(0, noneFound_);
+        noneFound_->setFirstColumnSpanned(true);
     }
     ok_->setEnabled(true);
 }
@@ -137,8 +169,8 @@ void ImportSearchesDialog::done(int result) {
     QDialog::done(result);
 }
 
-void ImportSearchesDialog::AddSource(const ImportSource& source) {
-    auto* group = new QTreeWidgetItem({source.title});
+QTreeWidgetItem* ImportSearchesDialog::AddGroup(const QString& title) {
+    auto* group = new QTreeWidgetItem({title});
     // Above the line that says the browsers are still being read.
     tree_->insertTopLevelItem(
         pending_ ? tree_->indexOfTopLevelItem(pending_) : tree_->topLevelItemCount(), group);
@@ -147,6 +179,11 @@ void ImportSearchesDialog::AddSource(const ImportSource& source) {
     bold.setBold(true);
     group->setFont(kNameColumn, bold);
     group->setFirstColumnSpanned(true);
+    return group;
+}
+
+void ImportSearchesDialog::AddSource(const ImportSource& source) {
+    QTreeWidgetItem* group = AddGroup(source.title);
     if (!source.error.isEmpty()) {
         auto* error = new QTreeWidgetItem(group, {source.error});
         error->setFlags(Qt::ItemIsEnabled);
@@ -161,32 +198,61 @@ void ImportSearchesDialog::AddSource(const ImportSource& source) {
     group->setExpanded(true);
 }
 
+void ImportSearchesDialog::AddRefused(QTreeWidgetItem* group, const QString& name,
+                                      const QString& address, const QString& reason) {
+    auto* item = new QTreeWidgetItem(group, {name, address, reason});
+    item->setToolTip(kAddressColumn, address);
+    item->setFlags(Qt::NoItemFlags);
+}
+
 void ImportSearchesDialog::AddEngine(QTreeWidgetItem* group, const ForeignEngine& engine) {
-    auto* item = new QTreeWidgetItem(group, {engine.name, engine.address});
-    item->setToolTip(kAddressColumn, engine.address);
-    QString error = ForeignEngineError(engine);
-    if (error.isEmpty())
-        error = CheckFieldValue(DefinitionsTable(), QStringLiteral("Name"), engine.name.trimmed())
-                    .description;
-    if (!error.isEmpty()) {
-        // Greyed, with the reason.
-        item->setFlags(Qt::NoItemFlags);
-        item->setText(kNoteColumn, error);
-        item->setToolTip(kNoteColumn, error);
+    const ImportPlan::Check check = plan_.Examine(engine);
+    if (check.verdict == ImportPlan::Verdict::Unusable) {
+        AddRefused(group, engine.name, engine.address, check.note);
         return;
     }
-    const EngineFields fields = ToEngineFields(engine, QString());
-    ShowIcon(item, fields.icon);
+    // Set up whole before it joins the tree, so that CheckChanged hears only the user.
+    auto* item = new QTreeWidgetItem({engine.name, engine.address});
+    item->setToolTip(kAddressColumn, engine.address);
+    ShowIcon(item, check.fields.icon);
     const int index = static_cast<int>(candidates_.size());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setData(kNameColumn, kCandidateRole, index);
-    const bool known = knownTemplates_.contains(fields.data1);
-    item->setCheckState(kNameColumn, known ? Qt::Unchecked : Qt::Checked);
-    if (known) item->setText(kNoteColumn, QStringLiteral("You already have this search."));
-    knownTemplates_.insert(fields.data1);
-    candidates_.push_back({engine, item});
+    const bool isNew = check.verdict == ImportPlan::Verdict::New;
+    item->setCheckState(kNameColumn, isNew ? Qt::Checked : Qt::Unchecked);
+    item->setText(kNoteColumn, check.note);
+    if (check.verdict == ImportPlan::Verdict::NameTaken) {
+        // Marked as well as unticked: a list of many is read by its marks.
+        item->setForeground(kNameColumn, QColor(Qt::darkRed));
+        item->setText(kNoteColumn, check.note + QStringLiteral(" Tick it to add it as \"%1\".")
+                                                    .arg(plan_.FreeName(check.fields.name)));
+    }
+    // A new engine makes later ones with its request duplicates and with its name taken.
+    if (isNew) plan_.Know(check.fields);
+    candidates_.push_back({engine, item, check});
+    group->addChild(item);
     if (engine.iconFile.isEmpty() && !engine.iconAddress.isEmpty())
         icons_->Fetch(index, engine.iconAddress);
+}
+
+QSet<QString> ImportSearchesDialog::TickedNames(const QTreeWidgetItem* except) const {
+    QSet<QString> names;
+    for (const Candidate& candidate : candidates_)
+        if (candidate.item != except && candidate.item->checkState(kNameColumn) == Qt::Checked)
+            names.insert(ImportPlan::NameKey(candidate.item->text(kNameColumn)));
+    return names;
+}
+
+void ImportSearchesDialog::CheckChanged(QTreeWidgetItem* item, int column) {
+    const QVariant index = item->data(kNameColumn, kCandidateRole);
+    if (column != kNameColumn || !index.isValid()) return;
+    const Candidate& candidate = candidates_[index.toUInt()];
+    if (candidate.check.verdict == ImportPlan::Verdict::New) return;
+    const QString own = candidate.check.fields.name;
+    QString name = own;
+    if (item->checkState(kNameColumn) == Qt::Checked) name = plan_.FreeName(own, TickedNames(item));
+    // Changing the text calls this again; the name is then already what it should be.
+    if (item->text(kNameColumn) != name) item->setText(kNameColumn, name);
 }
 
 void ImportSearchesDialog::IconArrived(int candidate, const QByteArray& bytes) {
@@ -203,21 +269,31 @@ void ImportSearchesDialog::IconArrived(int candidate, const QByteArray& bytes) {
     ShowIcon(arrived.item, icon);
 }
 
-void ImportSearchesDialog::AddFile() {
-    const QString path = chooseFile_();
-    if (path.isEmpty()) return;
-    ImportSource source{.title =
-                            QStringLiteral("OpenSearch file %1").arg(QFileInfo(path).fileName())};
-    if (const auto engine = ReadOpenSearchDescriptionFile(path, &source.error))
-        source.engines.push_back(*engine);
-    else
-        qCWarning(lcExchange) << "Cannot import" << path << ":" << source.error;
-    AddSource(source);
+void ImportSearchesDialog::AddFiles() {
+    const QStringList paths = chooseFiles_();
+    if (paths.isEmpty()) return;
+    delete std::exchange(noneFound_, nullptr);
+    QTreeWidgetItem* group = AddGroup(
+        paths.size() == 1 ? QStringLiteral("OpenSearch file %1").arg(QFileInfo(paths[0]).fileName())
+                          : QStringLiteral("%1 OpenSearch files").arg(paths.size()));
+    for (const QString& path : paths) {
+        QString error;
+        if (const auto engine = ReadOpenSearchDescriptionFile(path, &error)) {
+            AddEngine(group, *engine);
+        } else {
+            qCWarning(lcExchange) << "Cannot import" << path << ":" << error;
+            AddRefused(group, QFileInfo(path).fileName(), QString(), error);
+        }
+    }
+    group->setExpanded(true);
+    tree_->scrollToItem(group, QAbstractItemView::PositionAtTop);
 }
 
 void ImportSearchesDialog::accept() {
     if (IsReading()) return;
     std::vector<EngineFields> ticked;
+    // The names given so far: two ticked engines of one name must not both keep it.
+    QSet<QString> names;
     for (int g = 0; g < tree_->topLevelItemCount(); ++g) {
         const QTreeWidgetItem* group = tree_->topLevelItem(g);
         for (int i = 0; i < group->childCount(); ++i) {
@@ -229,7 +305,10 @@ void ImportSearchesDialog::accept() {
                 qCWarning(lcExchange) << "Search" << engine.name << "stored without its icon, still"
                                       << "loading from" << engine.iconAddress.toDisplayString();
             // Stored with the picture a captured engine without an icon gets, as shown here.
-            ticked.push_back(ToEngineFields(engine, DefaultEngineIconBlob()));
+            EngineFields fields = ToEngineFields(engine, DefaultEngineIconBlob());
+            fields.name = stored_.FreeName(item->text(kNameColumn), names);
+            names.insert(ImportPlan::NameKey(fields.name));
+            ticked.push_back(fields);
         }
     }
     if (!ticked.empty() && lists_.AddEngineRecordsWithNextOrders(ticked).empty()) {

@@ -76,6 +76,7 @@ protected:
                 return answer;
             });
             window->SetWarning([this](const QString& text) { warnings << text; });
+            window->SetInformation([this](const QString& text) { information << text; });
         }
         window->ReloadEngines();
         resets = 0;
@@ -136,7 +137,7 @@ protected:
     bool askTheDesktop = false;
     // How often the model was filled again since Open: the lists follow its changes instead.
     int resets = 0;
-    QStringList questions, warnings;
+    QStringList questions, warnings, information;
 };
 
 TEST_F(ManagerTest, ListsEnginesByOrderSkippingGapsWithTheirIcons) {
@@ -532,6 +533,10 @@ TEST_F(ManagerExchangeTest, ExportWritesTheSelectedEngineOrAllOfThem) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               QStringList({"News.xml", "Wiki (2).xml", "Wiki.xml"}));
     EXPECT_EQ(warnings, QStringList());
+    // The user is told where the files went and how many there are.
+    EXPECT_EQ(information, QStringList({"1 search was exported to " + folder + " as Wiki.xml.",
+                                        "2 searches were exported to " + folder +
+                                            ", one OpenSearch file each."}));
 }
 
 TEST_F(ManagerExchangeTest, RestoreAsksThenReplacesEveryEngineAndRefreshesTheLists) {

@@ -14,10 +14,12 @@
 #include "ui/widgets/default_engine_picture.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -166,34 +168,138 @@ TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {
     EXPECT_TRUE(insertions.isEmpty());
 }
 
-TEST_F(ImportDialogTest, AddFileListsAnOpenSearchDescriptionOrWhyItCannot) {
+QString Description(const QString& name, const QString& address, const QString& charset = {}) {
+    QString xml =
+        "<?xml version=\"1.0\"?>\n<OpenSearchDescription "
+        "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n  <ShortName>" +
+        name.toHtmlEscaped() + "</ShortName>\n";
+    if (!charset.isEmpty()) xml += "  <InputEncoding>" + charset + "</InputEncoding>\n";
+    return xml + "  <Url type=\"text/html\" template=\"" + address.toHtmlEscaped() +
+           "\"/>\n</OpenSearchDescription>\n";
+}
+
+TEST_F(ImportDialogTest, AddFilesListsManyDescriptionsInOneGroupAndWhyOnesCannot) {
     const QString folder = kvtest::TempHome::Current().Root();
-    kvtest::WriteBytes(folder + "/good.xml",
-                       R"(<?xml version="1.0"?>
-<OpenSearchDescription>
-  <ShortName>Described</ShortName>
-  <Url type="text/html" template="https://described.example/?q={searchTerms}"/>
-</OpenSearchDescription>)");
+    kvtest::WriteBytes(
+        folder + "/good.xml",
+        Description("Described", "https://described.example/?q={searchTerms}").toUtf8());
     kvtest::WriteBytes(folder + "/bad.xml", "<OpenSearchDescription><ShortName>");
-    QStringList chosen{folder + "/good.xml", folder + "/bad.xml", ""};
+    QList<QStringList> chosen{{folder + "/good.xml", folder + "/bad.xml"}, {}};
     dialog->SetFileChooser([&chosen] { return chosen.takeFirst(); });
     QPushButton* addFile = dialog->findChild<QPushButton*>("cmdAddFile");
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(addFile, Qt::LeftButton);
+    for (int i = 0; i < 2; ++i) QTest::mouseClick(addFile, Qt::LeftButton);
 
-    QTreeWidgetItem* good = Group("OpenSearch file good.xml");
-    ASSERT_TRUE(good);
-    ASSERT_EQ(good->childCount(), 1);
-    EXPECT_EQ(good->child(0)->text(0), "Described");
-    EXPECT_EQ(good->child(0)->checkState(0), Qt::Checked);
-    QTreeWidgetItem* bad = Group("OpenSearch file bad.xml");
-    ASSERT_TRUE(bad);
-    ASSERT_EQ(bad->childCount(), 1);
-    EXPECT_FALSE(bad->child(0)->flags() & Qt::ItemIsUserCheckable);
-    EXPECT_NE(bad->child(0)->text(0), "");
-    EXPECT_EQ(dialog->Tree()->topLevelItemCount(), 5);
+    QTreeWidgetItem* files = Group("2 OpenSearch files");
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->childCount(), 2);
+    EXPECT_EQ(files->child(0)->text(0), "Described");
+    EXPECT_EQ(files->child(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(files->child(1)->text(0), "bad.xml");
+    EXPECT_FALSE(files->child(1)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_NE(files->child(1)->text(2), "");
+    // The cancelled choice added nothing.
+    EXPECT_EQ(dialog->Tree()->topLevelItemCount(), 4);
 
     ClickOk();
     EXPECT_EQ(ManagerNames(), (QStringList{"My wiki", "Shop", "Site", "Described"}));
+}
+
+// Stored: "My wiki" (wiki.example/find in UTF-8). Offered: the same request under another name,
+// the same address in another charset, a new engine with a stored name, two new engines of one
+// name.
+TEST_F(ImportDialogTest, DuplicatesAreTheSameRequestAndTakenNamesAreMarkedOrRenamed) {
+    const QString folder = kvtest::TempHome::Current().Root();
+    const QString wiki = "https://wiki.example/find?q={searchTerms}&ch=a%20b";
+    const QList<std::pair<QString, QString>> files{
+        {"same.xml", Description("Wiki again", wiki)},
+        {"charset.xml", Description("Wiki 1251", wiki, "windows-1251")},
+        {"taken.xml", Description("my WIKI", "https://other.example/?q={searchTerms}")},
+        {"twin.xml", Description("Twin", "https://twin.example/a?q={searchTerms}")},
+        {"twin2.xml", Description("Twin", "https://twin.example/b?q={searchTerms}")},
+    };
+    QStringList paths;
+    for (const auto& [name, xml] : files) {
+        kvtest::WriteBytes(folder + "/" + name, xml.toUtf8());
+        paths << folder + "/" + name;
+    }
+    dialog->SetFileChooser([&paths] { return paths; });
+    QTest::mouseClick(dialog->findChild<QPushButton*>("cmdAddFile"), Qt::LeftButton);
+    QTreeWidgetItem* group = Group("5 OpenSearch files");
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->childCount(), 5);
+    QTreeWidgetItem* same = group->child(0);
+    QTreeWidgetItem* charset = group->child(1);
+    QTreeWidgetItem* taken = group->child(2);
+    QTreeWidgetItem* twin = group->child(3);
+    QTreeWidgetItem* twin2 = group->child(4);
+    EXPECT_EQ(same->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(same->text(2), "You already have this search.");
+    EXPECT_EQ(charset->checkState(0), Qt::Checked) << "another charset is another search";
+    EXPECT_EQ(charset->text(2), "");
+    EXPECT_EQ(twin->checkState(0), Qt::Checked);
+    for (QTreeWidgetItem* marked : {taken, twin2}) {
+        EXPECT_EQ(marked->checkState(0), Qt::Unchecked);
+        EXPECT_TRUE(marked->text(2).startsWith("Another search has this name."))
+            << marked->text(2).toStdString();
+        EXPECT_NE(marked->foreground(0).color(), same->foreground(0).color());
+    }
+    EXPECT_TRUE(taken->text(2).contains("\"my WIKI (2)\"")) << taken->text(2).toStdString();
+
+    // Ticking gives a free name; unticking the own name back.
+    taken->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(taken->text(0), "my WIKI (2)");
+    twin2->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(twin2->text(0), "Twin (2)");
+    twin2->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(twin2->text(0), "Twin");
+    twin2->setCheckState(0, Qt::Checked);
+
+    ClickOk();
+    EXPECT_EQ(ManagerNames(), (QStringList{"My wiki", "Shop", "Site", "Wiki 1251", "my WIKI (2)",
+                                           "Twin", "Twin (2)"}));
+}
+
+TEST_F(ImportDialogTest, NotesAreReadWholeInTheListAtTheDialogsSize) {
+    QTreeWidget* tree = dialog->Tree();
+    const QHeaderView* header = tree->header();
+    // The notes column is on screen, not behind a scroll bar.
+    EXPECT_LE(header->sectionPosition(2) + header->sectionSize(2), tree->viewport()->width());
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    int notes = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString note = (*it)->text(2);
+        if (note.isEmpty()) continue;
+        ++notes;
+        tree->scrollToItem(*it);
+        const QRect cell(header->sectionViewportPosition(2), tree->visualItemRect(*it).top(),
+                         header->sectionSize(2), tree->visualItemRect(*it).height());
+        const QRect need = QFontMetrics(tree->font())
+                               .boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1 << 20),
+                                             Qt::TextWordWrap, note);
+        EXPECT_LE(need.width(), cell.width() - 2 * margin) << note.toStdString();
+        EXPECT_LE(need.height(), cell.height()) << note.toStdString();
+    }
+    // Wiki's, the two refused Firefox engines' and Lens's.
+    EXPECT_EQ(notes, 4);
+}
+
+TEST(ImportDialogNoBrowserTest, TheNoBrowserLineGoesWhenFilesAreAdded) {
+    EngineStore store;
+    const QString path = kvtest::TempHome::Current().StorePath();
+    ASSERT_TRUE(store.CreateStore(path));
+    ASSERT_TRUE(store.OpenStore(path));
+    EngineLists lists{store};
+    ImportSearchesDialog dialog(store, lists, [](const ImportSourceSink&) {});
+    QTRY_VERIFY(!dialog.IsReading());
+    ASSERT_EQ(dialog.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.Tree()->topLevelItem(0)->text(0), "No browser with searches was found.");
+
+    const QString file = kvtest::TempHome::Current().Root() + "/one.xml";
+    kvtest::WriteBytes(file, Description("One", "https://one.example/?q={searchTerms}").toUtf8());
+    dialog.SetFileChooser([file] { return QStringList{file}; });
+    dialog.AddFiles();
+    ASSERT_EQ(dialog.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.Tree()->topLevelItem(0)->text(0), "OpenSearch file one.xml");
 }
 
 }  // namespace
