@@ -3,6 +3,7 @@
 #include "store/engine_store.h"
 #include "store/property_bag.h"
 #include "store/recordset.h"
+#include "support/child_processes.h"
 #include "support/engine_rows.h"
 #include "support/taken_temp_folder.h"
 #include "support/temp_home.h"
@@ -19,14 +20,6 @@
 
 namespace kv {
 namespace {
-
-bool Running(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    // A process that ended but was not reaped yet is no longer running.
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 // The tray side against a stand-in capture program; the store is a real file.
 class CaptureHostTest : public testing::Test {
@@ -173,7 +166,7 @@ TEST_F(CaptureHostTest, AWarmProcessServesEveryAddAndEndsWithTheManager) {
         WaitForClose();
         EXPECT_EQ(stored.count(), add);
         EXPECT_EQ(host_->ProcessId(), pid);
-        EXPECT_TRUE(Running(pid));
+        EXPECT_TRUE(kvtest::IsRunning(pid));
     }
     // The socket it came through is gone once it connected.
     EXPECT_TRUE(QDir(kvtest::TempHome::Current().RuntimeDir())
@@ -181,7 +174,7 @@ TEST_F(CaptureHostTest, AWarmProcessServesEveryAddAndEndsWithTheManager) {
                     .isEmpty());
     host_->KeepWarm(false);
     EXPECT_EQ(host_->ProcessId(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kvtest::IsRunning(pid); }, 20000));
     EXPECT_EQ(connected.count(), 1);
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
@@ -200,7 +193,7 @@ TEST_F(CaptureHostTest, AWindowOpenWhenTheManagerClosesEndsItsProcessWhenItClose
     WaitForClose();
     EXPECT_EQ(stored.count(), 1);
     EXPECT_EQ(host_->ProcessId(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kvtest::IsRunning(pid); }, 20000));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
@@ -210,7 +203,7 @@ TEST_F(CaptureHostTest, AManagerClosedBeforeItsProcessConnectedLeavesNoProcess) 
     const qint64 pid = host_->ProcessId();
     ASSERT_GT(pid, 0);
     host_->KeepWarm(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kvtest::IsRunning(pid); }, 20000));
     // A later Add starts another one.
     QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
     host_->AddEngine();

@@ -16,14 +16,6 @@
 namespace kvtest {
 namespace {
 
-bool Running(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    // A process that ended but was not reaped yet is no longer running.
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-}
-
 // A process and all its descendants: the capture browser and its web engine's helpers.
 QList<qint64> Family(qint64 pid) {
     QList<qint64> family{pid};
@@ -105,7 +97,7 @@ TEST_F(CaptureWarmTest, TheCaptureProcessRunsHiddenWhileTheManagerIsOpenAndServe
     const QList<qint64> serving = Family(warm);
     CloseManager();
     EXPECT_FALSE(VisibleWindow("Add Search").isEmpty());
-    EXPECT_TRUE(Running(warm));
+    EXPECT_TRUE(kvtest::IsRunning(warm));
     ClickMouse(CancelButton(window));
     EXPECT_TRUE(WaitUntil([&] { return AllEnded(serving); }, 30000))
         << "the process ended with its window";

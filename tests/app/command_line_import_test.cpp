@@ -5,6 +5,7 @@
 #include "platform/instance/instance_protocol.h"
 #include "store/default_engines.h"
 #include "store/engine_store.h"
+#include "support/opensearch_file.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -108,16 +109,6 @@ struct ImportRun {
     QString errors;
 };
 
-QString Description(const QString& name, const QString& address, const QString& charset = {}) {
-    QString xml =
-        "<?xml version=\"1.0\"?>\n<OpenSearchDescription "
-        "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n  <ShortName>" +
-        name.toHtmlEscaped() + "</ShortName>\n";
-    if (!charset.isEmpty()) xml += "  <InputEncoding>" + charset + "</InputEncoding>\n";
-    return xml + "  <Url type=\"text/html\" template=\"" + address.toHtmlEscaped() +
-           "\"/>\n</OpenSearchDescription>\n";
-}
-
 // The real program, with no instance running and no desktop, as a set-up script runs it.
 class ImportProcessTest : public testing::Test {
 protected:
@@ -132,11 +123,11 @@ protected:
             {first.name, first.searchTemplate, first.formData, first.postMethod, {}}, &error);
         ASSERT_TRUE(given) << error.toStdString();
         firstName = first.name;
-        Write("same.xml", Description("Not " + first.name, given->address, given->charset));
-        Write("charset.xml", Description("Other charset", given->address,
-                                         given->charset.isEmpty() ? "windows-1251" : QString()));
-        Write("taken.xml", Description(first.name, "https://taken.example/?q={searchTerms}"));
-        Write("new.xml", Description("Brand new", "https://new.example/?q={searchTerms}"));
+        Write("same.xml", OpenSearchFile("Not " + first.name, given->address, given->charset));
+        Write("charset.xml", OpenSearchFile("Other charset", given->address,
+                                            given->charset.isEmpty() ? "windows-1251" : QString()));
+        Write("taken.xml", OpenSearchFile(first.name, "https://taken.example/?q={searchTerms}"));
+        Write("new.xml", OpenSearchFile("Brand new", "https://new.example/?q={searchTerms}"));
         Write("broken.xml", "<OpenSearchDescription><ShortName>");
     }
 
@@ -252,7 +243,7 @@ TEST_F(ImportProcessTest, ARefusedWriteIsAFailureAndNoLineSaysImported) {
     sqlite3_close(db);
     const QStringList before = StoredNames();
 
-    Write("second.xml", Description("Second", "https://second.example/?q={searchTerms}"));
+    Write("second.xml", OpenSearchFile("Second", "https://second.example/?q={searchTerms}"));
     const ImportRun run = Import({"second.xml", "new.xml"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "");

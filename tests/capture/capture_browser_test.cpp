@@ -578,20 +578,6 @@ TEST_F(CaptureBrowserTest, APostEngineSendsWhatTheSiteFormSends) {
     }
 }
 
-}  // namespace
-}  // namespace kv
-
-#if defined(__SANITIZE_ADDRESS__)
-// The web engine, built without the sanitizer, frees some objects through a base of another
-// size; that is its own affair, not a fault of ours.
-extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
-}
-#endif
-
-namespace kv {
-namespace {
-
 TEST_F(CaptureBrowserTest, ASiteThatAnnouncesItsSearchIsAddedInOneClick) {
     Server().SetPage("/announcing.html",
                      "<html><head><link rel=\"search\" "

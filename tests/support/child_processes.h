@@ -1,6 +1,7 @@
 #pragma once
 
-// The processes whose parent is a given process, read from /proc. Header-only.
+// Processes as /proc shows them: whose parent a process is, and whether it still runs.
+// Header-only.
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -21,6 +22,14 @@ inline QList<qint64> ChildrenOf(qint64 pid) {
         if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children.append(child);
     }
     return children;
+}
+
+// A process that ended but was not reaped yet is no longer running.
+inline bool IsRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 }  // namespace kvtest

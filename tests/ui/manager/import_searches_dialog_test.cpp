@@ -8,6 +8,7 @@
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "support/engine_rows.h"
+#include "support/opensearch_file.h"
 #include "support/temp_home.h"
 #include "ui/manager/engine_tree_list.h"
 #include "ui/manager/frm_engines.h"
@@ -168,21 +169,11 @@ TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {
     EXPECT_TRUE(insertions.isEmpty());
 }
 
-QString Description(const QString& name, const QString& address, const QString& charset = {}) {
-    QString xml =
-        "<?xml version=\"1.0\"?>\n<OpenSearchDescription "
-        "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n  <ShortName>" +
-        name.toHtmlEscaped() + "</ShortName>\n";
-    if (!charset.isEmpty()) xml += "  <InputEncoding>" + charset + "</InputEncoding>\n";
-    return xml + "  <Url type=\"text/html\" template=\"" + address.toHtmlEscaped() +
-           "\"/>\n</OpenSearchDescription>\n";
-}
-
 TEST_F(ImportDialogTest, AddFilesListsManyDescriptionsInOneGroupAndWhyOnesCannot) {
     const QString folder = kvtest::TempHome::Current().Root();
     kvtest::WriteBytes(
         folder + "/good.xml",
-        Description("Described", "https://described.example/?q={searchTerms}").toUtf8());
+        kvtest::OpenSearchFile("Described", "https://described.example/?q={searchTerms}").toUtf8());
     kvtest::WriteBytes(folder + "/bad.xml", "<OpenSearchDescription><ShortName>");
     QList<QStringList> chosen{{folder + "/good.xml", folder + "/bad.xml"}, {}};
     dialog->SetFileChooser([&chosen] { return chosen.takeFirst(); });
@@ -211,11 +202,11 @@ TEST_F(ImportDialogTest, DuplicatesAreTheSameRequestAndTakenNamesAreMarkedOrRena
     const QString folder = kvtest::TempHome::Current().Root();
     const QString wiki = "https://wiki.example/find?q={searchTerms}&ch=a%20b";
     const QList<std::pair<QString, QString>> files{
-        {"same.xml", Description("Wiki again", wiki)},
-        {"charset.xml", Description("Wiki 1251", wiki, "windows-1251")},
-        {"taken.xml", Description("my WIKI", "https://other.example/?q={searchTerms}")},
-        {"twin.xml", Description("Twin", "https://twin.example/a?q={searchTerms}")},
-        {"twin2.xml", Description("Twin", "https://twin.example/b?q={searchTerms}")},
+        {"same.xml", kvtest::OpenSearchFile("Wiki again", wiki)},
+        {"charset.xml", kvtest::OpenSearchFile("Wiki 1251", wiki, "windows-1251")},
+        {"taken.xml", kvtest::OpenSearchFile("my WIKI", "https://other.example/?q={searchTerms}")},
+        {"twin.xml", kvtest::OpenSearchFile("Twin", "https://twin.example/a?q={searchTerms}")},
+        {"twin2.xml", kvtest::OpenSearchFile("Twin", "https://twin.example/b?q={searchTerms}")},
     };
     QStringList paths;
     for (const auto& [name, xml] : files) {
@@ -295,7 +286,8 @@ TEST(ImportDialogNoBrowserTest, TheNoBrowserLineGoesWhenFilesAreAdded) {
     EXPECT_EQ(dialog.Tree()->topLevelItem(0)->text(0), "No browser with searches was found.");
 
     const QString file = kvtest::TempHome::Current().Root() + "/one.xml";
-    kvtest::WriteBytes(file, Description("One", "https://one.example/?q={searchTerms}").toUtf8());
+    kvtest::WriteBytes(
+        file, kvtest::OpenSearchFile("One", "https://one.example/?q={searchTerms}").toUtf8());
     dialog.SetFileChooser([file] { return QStringList{file}; });
     dialog.AddFiles();
     ASSERT_EQ(dialog.Tree()->topLevelItemCount(), 1);
