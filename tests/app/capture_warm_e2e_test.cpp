@@ -53,7 +53,7 @@ protected:
         return pid;
     }
     static bool AllEnded(const QList<qint64>& family) {
-        return std::none_of(family.begin(), family.end(), Running);
+        return std::none_of(family.begin(), family.end(), IsRunning);
     }
     void CloseManager() {
         ASSERT_FALSE(ActivateWindow("Search Manager").isEmpty());
