@@ -199,7 +199,8 @@ void frmWebBrowser::AskForSearchButton() {
         "Enter did not start this site's search. Click the site's own search "
         "button now: Korvalen learns the search from it, and the site receives "
         "nothing.");
-    statusText_->setText(text);
+    // The status bar has room for a line only; the balloon says the whole.
+    statusText_->setText(QStringLiteral("Click the site's own search button now."));
     quickHelp_->ShowOver(webBrowser_, QStringLiteral("Search button"), text, 0);
 }
 
