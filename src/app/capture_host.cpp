@@ -3,6 +3,7 @@
 #include "platform/capture_link/capture_channel.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/paths.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 
@@ -252,8 +253,14 @@ void CaptureHost::Store(const Message& message) {
         storedId = lists_.AddEngineRecordWithNextOrder(message.name, message.data1, message.data2,
                                                        message.post, icon);
     } else if (message.id == editedId_) {
-        if (lists_.UpdateEngineRecord(message.id, message.name, message.data1, message.data2,
-                                      message.post, icon))
+        // The capture writes the form data afresh; the keywords stay as the store has them now
+        // (the manager may have changed them while the page was open).
+        const std::optional<EngineRecord> stored = store_.Catalogue().Engine(message.id);
+        const QString data2 =
+            stored ? WithEngineKeywords(message.data2, EngineKeywords(stored->fields.data2))
+                   : message.data2;
+        if (lists_.UpdateEngineRecord(message.id, message.name, message.data1, data2, message.post,
+                                      icon))
             storedId = message.id;
     } else {
         qCWarning(lcCapture) << "the capture browser asked to change engine" << message.id

@@ -80,13 +80,17 @@ ImportReport ImportSources(ImportPlan plan, const std::vector<ImportSource>& sou
             }
             // Stored with the picture a captured engine without an icon gets. An icon the
             // source only names by web address is not fetched here.
-            EngineFields fields = ToEngineFields(engine, DefaultEngineIconBlob());
+            // A keyword another search has stays with it.
+            EngineFields fields =
+                plan.WithFreeKeywords(ToEngineFields(engine, DefaultEngineIconBlob()));
             if (renamed) fields.name = plan.FreeName(fields.name);
             plan.Know(fields);
             rows.push_back(fields);
-            report.lines
-                << (renamed ? QStringLiteral("%1: %2 as %3").arg(added, from, Quoted(fields.name))
-                            : QStringLiteral("%1: %2").arg(added, from));
+            QString line =
+                renamed ? QStringLiteral("%1: %2 as %3").arg(added, from, Quoted(fields.name))
+                        : QStringLiteral("%1: %2").arg(added, from);
+            if (!renamed && !check.note.isEmpty()) line += QStringLiteral(": ") + check.note;
+            report.lines << line;
         }
     }
     if (dryRun || rows.empty()) return report;

@@ -1,13 +1,15 @@
 #include "exchange/chromium_keywords.h"
 
 #include "exchange/browser_database.h"
+#include "store/engine_keywords.h"
 #include "store/sqlite_statement.h"
 
 namespace kv {
 namespace {
 
 const QString kKeywords = QStringLiteral(
-    "SELECT short_name,url,input_encodings,search_url_post_params,favicon_url FROM keywords "
+    "SELECT short_name,url,input_encodings,search_url_post_params,favicon_url,keyword "
+    "FROM keywords "
     "ORDER BY id");
 
 // "name=value,name={searchTerms}": the fields an engine posts instead of sending a GET query.
@@ -38,6 +40,8 @@ void ReadChromiumKeywords(const QString& webDataPath, ImportSource* source) {
             engine.params = PostParams(row.Column(3).toString());
             engine.post = !engine.params.isEmpty();
             TakeIconAddress(row.Column(4).toString(), &engine);
+            // The shortcut typed before the words ("yt cats").
+            engine.keywords = NormalKeywords({row.Column(5).toString()});
             engines.push_back(std::move(engine));
         },
         &source->error);

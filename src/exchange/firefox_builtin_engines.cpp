@@ -176,6 +176,10 @@ ForeignEngine ToForeignEngine(const QJsonObject& engine, bool enterprise) {
     ForeignEngine found;
     found.name = engine.value(QLatin1String("name")).toString().trimmed();
     found.charset = engine.value(QLatin1String("charset")).toString();
+    // Firefox offers its own engines under their configured aliases with an "@" before them.
+    for (const QJsonValue& alias : engine.value(QLatin1String("aliases")).toArray())
+        if (!alias.toString().trimmed().isEmpty())
+            found.keywords << QLatin1Char('@') + alias.toString().trimmed();
     const QString partnerCode = engine.value(QLatin1String("partnerCode")).toString();
     const QJsonObject search =
         engine.value(QLatin1String("urls")).toObject().value(QLatin1String("search")).toObject();
@@ -297,6 +301,9 @@ std::optional<ForeignEngine> FirefoxPolicyEngine(const FirefoxBuiltInEngines& bu
         ForeignEngine engine{.name = name,
                              .address = policy.value(QLatin1String("URLTemplate")).toString(),
                              .charset = policy.value(QLatin1String("Encoding")).toString()};
+        if (const QString alias = policy.value(QLatin1String("Alias")).toString().trimmed();
+            !alias.isEmpty())
+            engine.keywords << alias;
         const QString postData = policy.value(QLatin1String("PostData")).toString();
         if (policy.value(QLatin1String("Method")).toString() == u"POST" && !postData.isEmpty()) {
             engine.post = true;

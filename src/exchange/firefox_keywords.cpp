@@ -1,6 +1,7 @@
 #include "exchange/firefox_keywords.h"
 
 #include "exchange/browser_database.h"
+#include "store/engine_keywords.h"
 #include "store/sqlite_statement.h"
 
 namespace kv {
@@ -9,7 +10,7 @@ namespace {
 // The bookmark's title when it has one, else the page's, else the keyword itself.
 const QString kKeywordBookmarks = QStringLiteral(
     "SELECT COALESCE((SELECT NULLIF(b.title,'') FROM moz_bookmarks b WHERE b.fk=p.id "
-    "ORDER BY b.id LIMIT 1),NULLIF(p.title,''),k.keyword),p.url,k.post_data "
+    "ORDER BY b.id LIMIT 1),NULLIF(p.title,''),k.keyword),p.url,k.post_data,k.keyword "
     "FROM moz_keywords k JOIN moz_places p ON p.id=k.place_id ORDER BY k.id");
 
 // Firefox puts the keywords where "%s" (escaped) or "%S" (as typed) stands.
@@ -31,6 +32,7 @@ void ReadFirefoxKeywords(const QString& placesPath, ImportSource* source) {
             ForeignEngine engine;
             engine.name = row.Column(0).toString();
             engine.address = WithSearchTerms(row.Column(1).toString());
+            engine.keywords = NormalKeywords({row.Column(3).toString()});
             const QString postData = row.Column(2).toString();
             if (!postData.isEmpty()) {
                 engine.post = true;

@@ -4,6 +4,7 @@
 #include "exchange/exchange_log.h"
 #include "exchange/mozlz4.h"
 #include "platform/web_address.h"
+#include "store/engine_keywords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +51,18 @@ void TakeIcon(const QJsonObject& engine, ForeignEngine* found) {
     for (const QString& address :
          {smallestHeld, smallestWeb, engine.value(QLatin1String("_iconURL")).toString()})
         if (TakeIconAddress(address, found)) return;
+}
+
+// The keywords the user gave the engine in Firefox ("_metaData" "alias"), then those it came
+// with ("_definedAliases": an add-on's or a policy's).
+QStringList Aliases(const QJsonObject& engine) {
+    QStringList aliases{engine.value(QLatin1String("_metaData"))
+                            .toObject()
+                            .value(QLatin1String("alias"))
+                            .toString()};
+    for (const QJsonValue& alias : engine.value(QLatin1String("_definedAliases")).toArray())
+        aliases << alias.toString();
+    return aliases;
 }
 
 ForeignEngine ToForeignEngine(const QJsonObject& engine) {
@@ -142,15 +155,18 @@ void ReadFirefoxSearchSettings(const QByteArray& file, ImportSource* source,
         return;
     }
     const FirefoxEnvironment environment = Environment(document.object());
-    for (const QJsonValue& engine : engines.toArray()) {
-        if (!engine.isObject()) continue;
-        if (auto builtIn = BuiltInEngine(engine.toObject(), builtIns, environment)) {
-            if (builtIn->iconFile.isEmpty() && builtIn->iconAddress.isEmpty())
-                TakeIcon(engine.toObject(), &*builtIn);
-            source->engines.push_back(std::move(*builtIn));
+    for (const QJsonValue& item : engines.toArray()) {
+        if (!item.isObject()) continue;
+        const QJsonObject engine = item.toObject();
+        ForeignEngine found;
+        if (auto builtIn = BuiltInEngine(engine, builtIns, environment)) {
+            found = std::move(*builtIn);
+            if (found.iconFile.isEmpty() && found.iconAddress.isEmpty()) TakeIcon(engine, &found);
         } else {
-            source->engines.push_back(ToForeignEngine(engine.toObject()));
+            found = ToForeignEngine(engine);
         }
+        found.keywords = NormalKeywords(Aliases(engine) + found.keywords);
+        source->engines.push_back(std::move(found));
     }
 }
 

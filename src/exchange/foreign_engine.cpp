@@ -6,6 +6,7 @@
 #include "platform/web_address.h"
 #include "search/charset_text.h"
 #include "search/search_dispatch.h"
+#include "store/engine_keywords.h"
 #include "store/icon_conversions.h"
 #include "store/property_bag.h"
 
@@ -197,7 +198,7 @@ EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallback
     bag.SetData(QStringLiteral("URL"),
                 SiteAddress(FillParameters(engine.address, charset, nullptr)));
     bag.SetData(QLatin1String(kCharsetKey), charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
-    fields.data2 = EncodeFormData(bag);
+    fields.data2 = WithEngineKeywords(EncodeFormData(bag), engine.keywords);
     QImage picture;
     if (!engine.iconFile.isEmpty())
         picture = BlobToPicture(QString::fromLatin1(engine.iconFile.toBase64()));
@@ -208,6 +209,7 @@ EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallback
 std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields, QString* error) {
     ForeignEngine engine{.name = fields.name, .post = fields.postMethod};
     engine.charset = DecodeFormData(fields.data2).GetData(QLatin1String(kCharsetKey));
+    engine.keywords = EngineKeywords(fields.data2);
     if (fields.postMethod) {
         const std::optional<PostPage> page = ReadPostPage(fields.data1);
         if (!page)

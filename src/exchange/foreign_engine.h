@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -36,6 +37,9 @@ struct ForeignEngine {
     // Why the source already knows the engine cannot be imported, in words for the user (an
     // engine whose address is kept where Korvalen cannot read it); empty otherwise.
     QString unusable{};
+    // The short words the source lets a user type before the search words to pick this engine
+    // ("w" in "w cats"), as the source holds them; ToEngineFields keeps them normalised.
+    QStringList keywords{};
 };
 
 // Takes the icon another program names by `address`: a data: address's bytes into
@@ -49,18 +53,18 @@ bool TakeIconAddress(const QString& address, ForeignEngine* engine);
 // browser that wrote them ("{google:imageURL}") or that nobody defines.
 QString ForeignEngineError(const ForeignEngine& engine);
 
-// The engine's row. Template parameters are filled as browsers fill them for a plain search:
-// optional ones ("{count?}") dropped, {inputEncoding} the charset, {outputEncoding} UTF-8,
-// {language} "*", {startPage} and {startIndex} 1, {count} 20, Chromium's {google:baseURL} its
-// Google address and its other plain-search parameters as Chromium sends them. The icon is shrunk
-// to the stored 16 x 16 blob; an icon that cannot be read, or none, gives `fallbackIcon`. Call only
-// for an engine ForeignEngineError() accepts.
+// The engine's row, with the engine's keywords in its property bag. Template parameters are filled
+// as browsers fill them for a plain search: optional ones ("{count?}") dropped, {inputEncoding} the
+// charset, {outputEncoding} UTF-8, {language} "*", {startPage} and {startIndex} 1, {count} 20,
+// Chromium's {google:baseURL} its Google address and its other plain-search parameters as Chromium
+// sends them. The icon is shrunk to the stored 16 x 16 blob; an icon that cannot be read, or none,
+// gives `fallbackIcon`. Call only for an engine ForeignEngineError() accepts.
 EngineFields ToEngineFields(const ForeignEngine& engine, const QString& fallbackIcon);
 
 // The reverse of ToEngineFields, for giving engines to other programs: the query address with
-// kSearchTermsParameter, or the POST page's action and fields, the charset from the form data
-// and the icon as a PNG file. Nothing, with the reason in `error`, for an engine that cannot
-// be given back (no place for the words, an address that is not http or https, a POST page
+// kSearchTermsParameter, or the POST page's action and fields, the charset and the keywords from
+// the form data and the icon as a PNG file. Nothing, with the reason in `error`, for an engine that
+// cannot be given back (no place for the words, an address that is not http or https, a POST page
 // that cannot be read).
 [[nodiscard]] std::optional<ForeignEngine> FromEngineFields(const EngineFields& fields,
                                                             QString* error);

@@ -1,4 +1,5 @@
 #include "app/capture_host.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/property_bag.h"
@@ -83,6 +84,21 @@ TEST_F(CaptureHostTest, AnEditKeepsIdAndOrderAndGuardsTheEngineUntilItEnds) {
     EXPECT_EQ(Field(firstId_, "Order").toInt(), 4);
     EXPECT_EQ(store_.Definitions().RecordCount(), 1);
     EXPECT_EQ(host_->EditedEngineId(), 0);
+}
+
+// The capture writes the engine's form data afresh; its keywords are not the page's to drop.
+TEST_F(CaptureHostTest, AnEditKeepsTheEnginesKeywords) {
+    std::optional<EngineRecord> first = store_.Catalogue().Engine(firstId_);
+    ASSERT_TRUE(first);
+    first->fields.data2 = WithEngineKeywords(first->fields.data2, {"f", "fi"});
+    ASSERT_TRUE(store_.Catalogue().Update(firstId_, first->fields));
+    Plan("save-fresh");
+    QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+    host_->EditEngine(firstId_);
+    WaitForClose();
+    ASSERT_EQ(stored.count(), 1);
+    EXPECT_EQ(Field(firstId_, "Name").toString(), "First 2");
+    EXPECT_EQ(EngineKeywords(Field(firstId_, "Data2").toString()), (QStringList{"f", "fi"}));
 }
 
 TEST_F(CaptureHostTest, TheCaptureMayChangeOnlyTheEngineOpenForEditing) {

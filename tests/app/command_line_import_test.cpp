@@ -1,9 +1,11 @@
 // korvalen --import: what its arguments ask for, how it travels to the running instance, and the
 // real program run as a process with no instance running, writing the real store itself.
+#include "app/command_line_import.h"
 #include "app/command_line.h"
 #include "exchange/foreign_engine.h"
 #include "platform/instance/instance_protocol.h"
 #include "store/default_engines.h"
+#include "store/engine_keywords.h"
 #include "store/engine_store.h"
 #include "support/opensearch_file.h"
 #include "support/temp_home.h"
@@ -68,6 +70,37 @@ INSTANTIATE_TEST_SUITE_P(
         ImportParseCase{{"--import", "a.xml", "--toggle"}, {}, false, false, "cannot be used"},
         ImportParseCase{
             {"--import", "a.xml", "--import", "b.xml"}, {}, false, false, "more than once"}));
+
+// Engines come with their keywords; one that a stored engine or an engine imported before it
+// has stays with that one, and the engine's line says so.
+TEST(ImportKeywordsTest, AKeywordAnotherSearchHasStaysWithIt) {
+    kv::ImportPlan plan;
+    plan.Know(kv::ToEngineFields(
+        {.name = "Stored", .address = "https://stored.example/?q={searchTerms}", .keywords = {"s"}},
+        QString()));
+    const kv::ImportSource source{.title = "Browser",
+                                  .engines = {{.name = "One",
+                                               .address = "https://one.example/?q={searchTerms}",
+                                               .keywords = {"S", "one", "o"}},
+                                              {.name = "Two",
+                                               .address = "https://two.example/?q={searchTerms}",
+                                               .keywords = {"o", "two"}}}};
+    std::vector<kv::EngineFields> written;
+    const kv::ImportReport report =
+        kv::ImportSources(plan, {source}, false, false,
+                          [&written](const std::vector<kv::EngineFields>& rows, QString*) {
+                              written = rows;
+                              return true;
+                          });
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(kv::EngineKeywords(written[0].data2), (QStringList{"one", "o"}));
+    EXPECT_EQ(kv::EngineKeywords(written[1].data2), QStringList{"two"});
+    EXPECT_EQ(report.lines,
+              (QStringList{"imported: \"One\" (from Browser): Another search has the keyword "
+                           "\"s\"; this one comes without it.",
+                           "imported: \"Two\" (from Browser): Another search has the keyword "
+                           "\"o\"; this one comes without it."}));
+}
 
 TEST(ImportProtocolTest, TheRequestAndTheLinesOfTheReplyTravelWhole) {
     const InstanceRequest request{.command = InstanceRequest::Command::Import,

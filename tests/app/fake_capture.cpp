@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             save.id = message.type == MessageType::Edit ? message.id + (plan == "save-other") : 0;
             save.name = message.type == MessageType::Edit ? message.name + " 2" : "Fake";
             save.data1 = QStringLiteral("http://fake.example/?q=") + kv::kQueryPlaceholder;
-            save.data2 = message.data2;
+            // "save-fresh" writes the form data afresh, as a new capture of the page does.
+            save.data2 = plan == "save-fresh" ? QString() : message.data2;
             save.icon = message.icon;
             channel.Send(save);
         } else if (message.type == MessageType::Saved) {

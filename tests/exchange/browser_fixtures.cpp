@@ -97,6 +97,9 @@ QJsonArray FirefoxEngines() {
     const QJsonObject post{
         {"_name", "Shop"},
         {"queryCharset", "windows-1251"},
+        // Keywords an add-on gave the engine, one of them the user's as well.
+        {"_metaData", QJsonObject{{"alias", "shop"}}},
+        {"_definedAliases", QJsonArray{"Sh", "shop"}},
         {"_iconURL", PngDataUrl(16)},
         {"_urls",
          QJsonArray{QJsonObject{
@@ -164,9 +167,10 @@ void WriteWebData(const QString& path, const QList<SiteSearch>& searches) {
     for (const SiteSearch& search : searches) {
         sql << QString(
                    "INSERT INTO keywords (short_name, keyword, favicon_url, url, "
-                   "input_encodings, search_url_post_params) VALUES (%1, 'k', %2, %3, %4, %5)")
-                   .arg(Quoted(search.name), Quoted(search.faviconUrl), Quoted(search.url),
-                        Quoted(search.inputEncodings), Quoted(search.postParams));
+                   "input_encodings, search_url_post_params) VALUES (%1, %2, %3, %4, %5, %6)")
+                   .arg(Quoted(search.name), Quoted(search.keyword), Quoted(search.faviconUrl),
+                        Quoted(search.url), Quoted(search.inputEncodings),
+                        Quoted(search.postParams));
     }
     WriteDatabase(path, sql);
 }

@@ -23,6 +23,8 @@ void WritePlaces(const QString& path, const QList<KeywordBookmark>& bookmarks);
 
 struct SiteSearch {
     QString name, url, inputEncodings, postParams, faviconUrl{};
+    // The shortcut typed before the words; Chromium gives every site search one.
+    QString keyword = QStringLiteral("k");
 };
 // A Chromium-family "Web Data" file holding these site searches.
 void WriteWebData(const QString& path, const QList<SiteSearch>& searches);

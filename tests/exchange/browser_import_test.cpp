@@ -45,8 +45,11 @@ TEST(BrowserImportTest, FirefoxSearchEnginesKeepTheirMethodParametersCharsetAndI
     EXPECT_EQ(get.address, "https://wiki.example/find?q={searchTerms}&ch=a%20b");
     EXPECT_EQ(QImage::fromData(get.iconFile).size(), QSize(16, 16));
     EXPECT_EQ(kv::ForeignEngineError(get), "");
+    EXPECT_EQ(get.keywords, QStringList{"w"});
 
     const ForeignEngine& post = source.engines[1];
+    // The user's keyword first, then the engine's own, each once.
+    EXPECT_EQ(post.keywords, (QStringList{"shop", "sh"}));
     EXPECT_TRUE(post.post);
     EXPECT_EQ(post.address, "https://shop.example/search");
     // The search bar's own parameter is not part of the form.
@@ -79,6 +82,8 @@ TEST(BrowserImportTest, FirefoxKeywordBookmarksGetAndPost) {
     EXPECT_EQ(source->engines[0].name, "Dictionary");
     EXPECT_EQ(source->engines[0].address, "https://dict.example/?w={searchTerms}");
     EXPECT_FALSE(source->engines[0].post);
+    EXPECT_EQ(source->engines[0].keywords, QStringList{"d"});
+    EXPECT_EQ(source->engines[1].keywords, QStringList{"p"});
     // No bookmark title: the page's.
     EXPECT_EQ(source->engines[1].name, "Page title");
     EXPECT_TRUE(source->engines[1].post);
@@ -101,7 +106,8 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
                                            {});
     const QString config = TempHome::Current().ConfigHome();
     const QList<kvtest::SiteSearch> searches{
-        {"Site", "https://site.example/?q={searchTerms}", "windows-1252;UTF-8", ""},
+        {"Site", "https://site.example/?q={searchTerms}", "windows-1252;UTF-8", "", "",
+         "Site.Example"},
         {"Lens", "https://lens.example/?q={searchTerms}&{google:imageURL}", "UTF-8", ""},
         {"Posted", "https://post.example/find", "", "q={searchTerms},from=chromium"}};
     kvtest::WriteWebData(config + "/chromium/Default/Web Data", searches);
@@ -122,6 +128,8 @@ TEST(BrowserImportTest, EveryFirefoxPlaceAndChromiumProfileIsASource) {
     ASSERT_TRUE(chromium);
     ASSERT_EQ(chromium->engines.size(), 3u);
     EXPECT_EQ(chromium->engines[0].charset, "windows-1252");
+    EXPECT_EQ(chromium->engines[0].keywords, QStringList{"site.example"});
+    EXPECT_EQ(chromium->engines[2].keywords, QStringList{"k"});
     EXPECT_EQ(kv::ForeignEngineError(chromium->engines[0]), "");
     EXPECT_TRUE(kv::ForeignEngineError(chromium->engines[1]).contains("{google:imageURL}"));
     EXPECT_TRUE(chromium->engines[2].post);
@@ -287,7 +295,8 @@ TEST(BrowserImportTest, RealFirefoxProfileGivesItsEnginesSearchingAsFirefoxDoes)
         QJsonObject{{"Name", "Poisk"},
                     {"URLTemplate", "http://poisk.example/cgi?text={searchTerms}&lr=1"},
                     {"Method", "GET"},
-                    {"Encoding", "windows-1251"}},
+                    {"Encoding", "windows-1251"},
+                    {"Alias", "Ps"}},
         QJsonObject{{"Name", "Posted"},
                     {"URLTemplate", "https://post.example/find"},
                     {"Method", "POST"},
@@ -315,8 +324,14 @@ TEST(BrowserImportTest, RealFirefoxProfileGivesItsEnginesSearchingAsFirefoxDoes)
     const ForeignEngine* poisk = FindEngine(sources, title, "Poisk");
     ASSERT_TRUE(poisk);
     EXPECT_EQ(poisk->charset, "windows-1251");
+    EXPECT_EQ(poisk->keywords, QStringList{"ps"});
+    // Firefox's own engines keep the "@" keywords Firefox offers them under.
+    const ForeignEngine* google = FindEngine(sources, title, "Google");
+    ASSERT_TRUE(google);
+    EXPECT_EQ(google->keywords, QStringList{"@google"});
     const ForeignEngine* posted = FindEngine(sources, title, "Posted");
     ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->keywords, QStringList{});
     EXPECT_TRUE(posted->post);
     EXPECT_EQ(posted->address, "https://post.example/find");
     EXPECT_EQ(posted->params, (kv::FormEntries{{"q", "{searchTerms}"}, {"from", "policy engine"}}));

@@ -1,6 +1,7 @@
 #include "exchange/foreign_engine.h"
 
 #include "search/search_dispatch.h"
+#include "store/engine_keywords.h"
 #include "store/icon_conversions.h"
 #include "store/property_bag.h"
 #include "support/recording_launcher.h"
@@ -98,6 +99,32 @@ TEST(ForeignEngineTest, IconsAreShrunkAndUnreadableOnesGetTheFallback) {
     EXPECT_EQ(kv::ToEngineFields(engine, "fallback").icon, "fallback");
     engine.iconFile.clear();
     EXPECT_EQ(kv::ToEngineFields(engine, "fallback").icon, "fallback");
+}
+
+// The keywords go into the stored bag beside the charset, normalised, and come back out; a row
+// stored before engines had keywords gives none.
+TEST(ForeignEngineTest, KeywordsAreKeptInTheStoredBagAndGivenBack) {
+    const ForeignEngine engine{.name = "Wiki",
+                               .address = "https://wiki.example/?q={searchTerms}",
+                               .charset = "windows-1251",
+                               .keywords = {"W", " wi ki ", "w"}};
+    const kv::EngineFields fields = kv::ToEngineFields(engine, QString());
+    EXPECT_EQ(kv::EngineKeywords(fields.data2), (QStringList{"w", "wi", "ki"}));
+    EXPECT_EQ(kv::DecodeFormData(fields.data2).GetData(QLatin1String(kv::kCharsetKey)),
+              "windows-1251");
+    QString error;
+    const auto back = kv::FromEngineFields(fields, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->keywords, (QStringList{"w", "wi", "ki"}));
+
+    kv::EngineFields older = fields;
+    kv::cData bag;
+    bag.SetData(QLatin1String(kv::kCharsetKey), "windows-1251");
+    older.data2 = kv::EncodeFormData(bag);
+    const auto olderBack = kv::FromEngineFields(older, &error);
+    ASSERT_TRUE(olderBack) << error.toStdString();
+    EXPECT_EQ(olderBack->keywords, QStringList{});
+    EXPECT_EQ(olderBack->charset, "windows-1251");
 }
 
 }  // namespace

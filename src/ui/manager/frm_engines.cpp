@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -88,6 +89,7 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     list_->SetEngines(&lists_);
     list_->installEventFilter(this);
     frameLayout->addWidget(list_);
+    BuildKeywordsField(frame);
     BuildMenu();
     layout->setMenuBar(menuBar_);
 
@@ -103,6 +105,9 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
 
     // A new engine may give the selected one a neighbour below it.
     connect(&lists_, &QAbstractItemModel::rowsInserted, this, &frmEngines::RefreshButtons);
+    // Another view may have changed the shown engine's keywords.
+    connect(&lists_, &QAbstractItemModel::dataChanged, this, &frmEngines::ShowKeywords);
+    connect(&lists_, &QAbstractItemModel::modelReset, this, &frmEngines::ShowKeywords);
 
     ApplySavedSize();
     RefreshButtons();
@@ -111,6 +116,8 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
 frmEngines::~frmEngines() {
     // The list outlives this part of the window and may still report selection changes.
     disconnect(list_, nullptr, this, nullptr);
+    // The field loses the focus as it goes, which would keep its text through this window.
+    disconnect(txtKeywords_, nullptr, this, nullptr);
     if (list_->selectionModel()) disconnect(list_->selectionModel(), nullptr, this, nullptr);
     disconnect(&lists_, nullptr, this, nullptr);
 }
@@ -222,6 +229,7 @@ void frmEngines::ReloadEngines() {
 }
 
 void frmEngines::RefreshButtons() {
+    ShowKeywords();
     const QString key = list_->SelectedKey();
     if (key.isEmpty()) {
         for (QToolButton* button : {isbEdit_, isbRemove_, isbMoveUp_, isbMoveDown_})

@@ -17,6 +17,7 @@ class QMenuBar;
 class QToolButton;
 
 class QLabel;
+class QLineEdit;
 
 namespace kv {
 
@@ -80,6 +81,12 @@ public:
     // Asks, then replaces every engine with those of a backup and reads the engine model afresh.
     void RestoreSearches();
 
+    // The field under the list shows the selected engine's keywords; this keeps what the user
+    // typed there for the engine the field shows, normalised, without the keywords another
+    // engine already has (the user is told which).
+    void SaveKeywords();
+    QLineEdit* txtKeywords() const { return txtKeywords_; }
+
     EngineTreeList& List() { return *list_; }
     EngineTreeList* lvwList() const { return list_; }
 
@@ -102,6 +109,9 @@ private:
     void BuildMenu();
     void BuildToolBox(QGroupBox* frame);
     void BuildExchangeItems(QMenu* file);
+    void BuildKeywordsField(QGroupBox* frame);
+    // Shows the selected engine's keywords, unless the user is editing that engine's.
+    void ShowKeywords();
     void ApplySavedSize();
     void Move(EngineCatalogue::Direction direction);
     int SelectedId() const;
@@ -121,6 +131,9 @@ private:
     std::function<QString(PathQuestion)> choosePath_;
 
     EngineTreeList* list_ = nullptr;
+    QLineEdit* txtKeywords_ = nullptr;
+    // The engine whose keywords the field shows; 0 for none.
+    int keywordsId_ = 0;
     QMenuBar* menuBar_ = nullptr;
     QToolButton* isbAdd_ = nullptr;
     QToolButton* isbEdit_ = nullptr;

@@ -3,6 +3,7 @@
 #include "exchange/exchange_log.h"
 #include "exchange/post_page_reader.h"
 #include "search/charset_text.h"
+#include "store/engine_keywords.h"
 #include "store/property_bag.h"
 #include "store/table_schema.h"
 
@@ -54,16 +55,39 @@ ImportPlan::Check ImportPlan::Examine(const ForeignEngine& engine) const {
     if (requests_.contains(RequestKey(check.fields))) {
         check.verdict = Verdict::Duplicate;
         check.note = QStringLiteral("You already have this search.");
-    } else if (IsNameTaken(check.fields.name)) {
+        return check;
+    }
+    const QStringList keywords = EngineKeywords(check.fields.data2);
+    check.fields = WithFreeKeywords(std::move(check.fields));
+    if (IsNameTaken(check.fields.name)) {
         check.verdict = Verdict::NameTaken;
         check.note = QStringLiteral("Another search has this name.");
+        return check;
     }
+    QStringList taken;
+    for (const QString& keyword : keywords)
+        if (keywords_.contains(keyword)) taken << QStringLiteral("\"%1\"").arg(keyword);
+    if (!taken.isEmpty())
+        check.note = QStringLiteral("Another search has the keyword %1; this one comes without it.")
+                         .arg(taken.join(QStringLiteral(", ")));
     return check;
 }
 
 void ImportPlan::Know(const EngineFields& fields) {
     requests_.insert(RequestKey(fields));
     names_.insert(NameKey(fields.name));
+    for (const QString& keyword : EngineKeywords(fields.data2)) keywords_.insert(keyword);
+}
+
+EngineFields ImportPlan::WithFreeKeywords(EngineFields fields,
+                                          const QSet<QString>& alsoTaken) const {
+    const QStringList keywords = EngineKeywords(fields.data2);
+    QStringList free;
+    for (const QString& keyword : keywords)
+        if (!keywords_.contains(keyword) && !alsoTaken.contains(keyword)) free << keyword;
+    // A row without keywords is left as it came.
+    if (free != keywords) fields.data2 = WithEngineKeywords(fields.data2, free);
+    return fields;
 }
 
 bool ImportPlan::IsNameTaken(const QString& name) const {

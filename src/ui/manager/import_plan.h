@@ -25,10 +25,11 @@ public:
     };
     struct Check {
         Verdict verdict = Verdict::Unusable;
-        // Why it is not New, in words for the user; empty for New.
+        // Why it is not New, in words for the user; for New, what it comes without (keywords
+        // another search has), or empty.
         QString note{};
-        // The row it would be stored as (Unusable: empty); the icon is empty when the source
-        // has none that can be read.
+        // The row it would be stored as (Unusable: empty), without the keywords a known engine
+        // has; the icon is empty when the source has none that can be read.
         EngineFields fields{};
     };
 
@@ -38,12 +39,16 @@ public:
 
     // What becomes of `engine` against what is known now. Knows nothing new.
     Check Examine(const ForeignEngine& engine) const;
-    // From now on `fields` counts as known: its request and its name.
+    // From now on `fields` counts as known: its request, its name and its keywords.
     void Know(const EngineFields& fields);
     bool IsNameTaken(const QString& name) const;
     // `name` when it is free, else "name (2)", "name (3)", ... the first that is free, also of
     // the names in `alsoTaken` (as NameKey gives them); never longer than a stored name may be.
     QString FreeName(const QString& name, const QSet<QString>& alsoTaken = {}) const;
+
+    // `fields` without the keywords a known engine has or that are in `alsoTaken`: a keyword
+    // picks one search only, and the one that had it keeps it.
+    EngineFields WithFreeKeywords(EngineFields fields, const QSet<QString>& alsoTaken = {}) const;
 
     // What makes two rows the same search: the request they send and its charset.
     static QString RequestKey(const EngineFields& fields);
@@ -53,6 +58,7 @@ public:
 private:
     QSet<QString> requests_;
     QSet<QString> names_;
+    QSet<QString> keywords_;
 };
 
 }  // namespace kv

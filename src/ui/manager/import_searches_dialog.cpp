@@ -4,6 +4,7 @@
 #include "exchange/exchange_log.h"
 #include "exchange/foreign_engine.h"
 #include "exchange/opensearch_description.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
@@ -292,8 +293,9 @@ void ImportSearchesDialog::AddFiles() {
 void ImportSearchesDialog::accept() {
     if (IsReading()) return;
     std::vector<EngineFields> ticked;
-    // The names given so far: two ticked engines of one name must not both keep it.
+    // The names and keywords given so far: two ticked engines must not both keep one.
     QSet<QString> names;
+    QSet<QString> keywords;
     for (int g = 0; g < tree_->topLevelItemCount(); ++g) {
         const QTreeWidgetItem* group = tree_->topLevelItem(g);
         for (int i = 0; i < group->childCount(); ++i) {
@@ -305,9 +307,11 @@ void ImportSearchesDialog::accept() {
                 qCWarning(lcExchange) << "Search" << engine.name << "stored without its icon, still"
                                       << "loading from" << engine.iconAddress.toDisplayString();
             // Stored with the picture a captured engine without an icon gets, as shown here.
-            EngineFields fields = ToEngineFields(engine, DefaultEngineIconBlob());
+            EngineFields fields =
+                stored_.WithFreeKeywords(ToEngineFields(engine, DefaultEngineIconBlob()), keywords);
             fields.name = stored_.FreeName(item->text(kNameColumn), names);
             names.insert(ImportPlan::NameKey(fields.name));
+            for (const QString& keyword : EngineKeywords(fields.data2)) keywords.insert(keyword);
             ticked.push_back(fields);
         }
     }

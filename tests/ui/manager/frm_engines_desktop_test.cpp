@@ -4,6 +4,7 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "support/engine_rows.h"
@@ -12,8 +13,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 
@@ -103,6 +108,52 @@ TEST_F(ManagerDesktopTest, EscAnswersTheRemoveQuestionAndLeavesTheManagerShown) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
     ASSERT_TRUE(Xdotool({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+}
+
+bool ClickAt(const QWidget* widget, QPoint point) {
+    const QPoint global = widget->mapToGlobal(point);
+    return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
+                    "click", "1"});
+}
+
+// Keywords typed into the field are kept, in the store's file, as soon as the user goes back to
+// the list; at the window's design size the field's label and a few keywords are seen whole.
+TEST_F(ManagerDesktopTest, KeywordsTypedIntoTheFieldAreKeptWhenTheUserGoesBackToTheList) {
+    window->resize(window->minimumSize());
+    auto* label = window->findChild<QLabel*>("lblKeywords");
+    QLineEdit* field = window->txtKeywords();
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, 10000));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_TRUE(label->visibleRegion().boundingRect().contains(label->rect()));
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    frame.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
+    const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+    EXPECT_GE(room.width(), field->fontMetrics().horizontalAdvance("w wiki @google"));
+
+    ASSERT_TRUE(ClickAt(field, field->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "Wiki  W"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == "Wiki  W"; }, 10000));
+    const QWidget* list = window->List().viewport();
+    ASSERT_TRUE(ClickAt(
+        list, window->List().visualRect(window->List().IndexOf(EngineKey(engineId))).center()));
+
+    const auto stored = [this] {
+        EngineStore reread;
+        if (!reread.OpenStore(kvtest::TempHome::Current().StorePath())) return QStringList{"?"};
+        const auto engine = reread.Catalogue().Engine(engineId);
+        return engine ? EngineKeywords(engine->fields.data2) : QStringList{"?"};
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return stored() == QStringList({"wiki", "w"});
+        },
+        10000))
+        << stored().join(' ').toStdString();
+    EXPECT_EQ(field->text(), "wiki w");
 }
 
 }  // namespace

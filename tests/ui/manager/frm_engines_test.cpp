@@ -3,6 +3,7 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/engine_keys.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
@@ -19,7 +20,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -182,6 +185,67 @@ TEST_F(ManagerTest, ListingEndsAndShowsEveryRowWhenOrdersAreBroken) {
         Open();
         EXPECT_EQ(Names(), c.listed);
     }
+}
+
+// The keywords field under the list edits the selected engine's keywords through the engine
+// model, into the store's file; a row stored before keywords existed shows none.
+TEST_F(ManagerTest, KeywordsFieldEditsTheSelectedEnginesKeywordsInTheStore) {
+    const int wiki = AddEngine("Wiki", 1);
+    const int shop = AddEngine("Shop", 2);
+    std::optional<EngineRecord> shopRow = store.Catalogue().Engine(shop);
+    ASSERT_TRUE(shopRow);
+    shopRow->fields.data2 = WithEngineKeywords(shopRow->fields.data2, {"s"});
+    ASSERT_TRUE(store.Catalogue().Update(shop, shopRow->fields));
+    Open();
+    QSignalSpy changed(&lists, &QAbstractItemModel::dataChanged);
+
+    QLineEdit* field = Child<QLineEdit>("txtKeywords");
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isEnabled());
+    Select(shop);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(field->text(), "s");
+    Select(wiki);
+    EXPECT_EQ(field->text(), "");
+
+    // Blanks separate; case and repeats are normalised; Shop's keyword stays Shop's.
+    QTest::keyClicks(field, "W  wi s w");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "w wi");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("\"s\" (Shop)")) << warnings[0].toStdString();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(resets, 0);
+
+    EngineStore reread;
+    ASSERT_TRUE(reread.OpenStore(kvtest::TempHome::Current().StorePath()));
+    const std::optional<EngineRecord> stored = reread.Catalogue().Engine(wiki);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(EngineKeywords(stored->fields.data2), (QStringList{"w", "wi"}));
+    EXPECT_EQ(stored->fields.name, "Wiki");
+    EXPECT_EQ(stored->fields.data1, kvtest::EngineRow{}.data1);
+    EXPECT_EQ(EngineKeywords(reread.Catalogue().Engine(shop)->fields.data2), QStringList{"s"});
+
+    // A change made through the model elsewhere shows at once.
+    std::optional<EngineRecord> wikiRow = store.Catalogue().Engine(wiki);
+    ASSERT_TRUE(lists.UpdateEngineRecord(wiki, "Wiki", wikiRow->fields.data1,
+                                         WithEngineKeywords(wikiRow->fields.data2, {"x"}), false,
+                                         QString()));
+    EXPECT_EQ(field->text(), "x");
+
+    // Typed but not yet confirmed keywords are kept when another engine gets selected.
+    field->selectAll();
+    QTest::keyClicks(field, "y");
+    Select(shop);
+    EXPECT_EQ(field->text(), "s");
+    EXPECT_EQ(EngineKeywords(store.Catalogue().Engine(wiki)->fields.data2), QStringList{"y"});
+
+    // Emptied: the engine has none.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(EngineKeywords(store.Catalogue().Engine(shop)->fields.data2), QStringList{});
+    EXPECT_EQ(warnings.size(), 1);
 }
 
 TEST_F(ManagerTest, MoveUpAndDownSwapOrdersWithTheNearestEngineAcrossGaps) {

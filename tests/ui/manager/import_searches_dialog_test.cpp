@@ -4,6 +4,7 @@
 #include "exchange/foreign_engine.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
@@ -51,7 +52,8 @@ protected:
                                         {wiki.name, 3, ToEngineFields(wiki, {}).data1, false, {}});
         kvtest::WriteWebData(
             kvtest::TempHome::Current().ConfigHome() + "/chromium/Default/Web Data",
-            {{"Site", "https://site.example/?q={searchTerms}", "UTF-8", ""},
+            // Its shortcut is also the Firefox engine Shop's keyword.
+            {{"Site", "https://site.example/?q={searchTerms}", "UTF-8", "", "", "sh"},
              {"Lens", "{google:baseURL}search?q={searchTerms}&{google:imageURL}", "", ""}});
 
         QObject::connect(&lists, &QAbstractItemModel::rowsInserted,
@@ -122,6 +124,8 @@ TEST_F(ImportDialogTest, ListsEachSourceWithWhatCanBeImportedAndWhy) {
     ASSERT_TRUE(chromium);
     ASSERT_EQ(chromium->childCount(), 2);
     EXPECT_EQ(chromium->child(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(chromium->child(0)->text(2),
+              "Another search has the keyword \"sh\"; this one comes without it.");
     EXPECT_TRUE(chromium->child(1)->text(2).contains("{google:imageURL}"));
 }
 
@@ -146,6 +150,24 @@ TEST_F(ImportDialogTest, OkAddsTheTickedEnginesAtTheEndOfBothLists) {
     const auto site = store.Catalogue().Engine(stored[3].id);
     ASSERT_TRUE(site);
     EXPECT_EQ(site->fields.icon, DefaultEngineIconBlob());
+
+    // Each keeps its keywords, but a keyword picks one search only: the first ticked keeps it.
+    const auto wiki = store.Catalogue().Engine(stored[1].id);
+    ASSERT_TRUE(wiki);
+    EXPECT_EQ(EngineKeywords(wiki->fields.data2), QStringList{"w"});
+    EXPECT_EQ(EngineKeywords(shop->fields.data2), (QStringList{"shop", "sh"}));
+    EXPECT_EQ(EngineKeywords(site->fields.data2), QStringList{});
+}
+
+TEST_F(ImportDialogTest, AKeywordGoesToTheSearchTickedWithItWhenTheOtherIsNot) {
+    Group("Firefox default-release: search engines")->child(1)->setCheckState(0, Qt::Unchecked);
+    ClickOk();
+    EXPECT_EQ(ManagerNames(), (QStringList{"My wiki", "Site"}));
+    const std::vector<ListedEngine> stored = store.Catalogue().EnginesByOrder();
+    ASSERT_EQ(stored.size(), 2u);
+    const auto site = store.Catalogue().Engine(stored[1].id);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(EngineKeywords(site->fields.data2), QStringList{"sh"});
 }
 
 TEST_F(ImportDialogTest, ARefusedWriteStoresNoneAndKeepsTheDialogOpen) {
@@ -270,8 +292,8 @@ TEST_F(ImportDialogTest, NotesAreReadWholeInTheListAtTheDialogsSize) {
         EXPECT_LE(need.width(), cell.width() - 2 * margin) << note.toStdString();
         EXPECT_LE(need.height(), cell.height()) << note.toStdString();
     }
-    // Wiki's, the two refused Firefox engines' and Lens's.
-    EXPECT_EQ(notes, 4);
+    // Wiki's, the two refused Firefox engines', Site's keyword and Lens's.
+    EXPECT_EQ(notes, 5);
 }
 
 TEST(ImportDialogNoBrowserTest, TheNoBrowserLineGoesWhenFilesAreAdded) {
