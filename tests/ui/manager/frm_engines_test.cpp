@@ -192,6 +192,7 @@ TEST_F(ManagerTest, ListingEndsAndShowsEveryRowWhenOrdersAreBroken) {
 TEST_F(ManagerTest, KeywordsFieldEditsTheSelectedEnginesKeywordsInTheStore) {
     const int wiki = AddEngine("Wiki", 1);
     const int shop = AddEngine("Shop", 2);
+    const QString wikiAddress = store.Catalogue().Engine(wiki)->fields.data1;
     std::optional<EngineRecord> shopRow = store.Catalogue().Engine(shop);
     ASSERT_TRUE(shopRow);
     shopRow->fields.data2 = WithEngineKeywords(shopRow->fields.data2, {"s"});
@@ -223,7 +224,7 @@ TEST_F(ManagerTest, KeywordsFieldEditsTheSelectedEnginesKeywordsInTheStore) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(EngineKeywords(stored->fields.data2), (QStringList{"w", "wi"}));
     EXPECT_EQ(stored->fields.name, "Wiki");
-    EXPECT_EQ(stored->fields.data1, kvtest::EngineRow{}.data1);
+    EXPECT_EQ(stored->fields.data1, wikiAddress);
     EXPECT_EQ(EngineKeywords(reread.Catalogue().Engine(shop)->fields.data2), QStringList{"s"});
 
     // A change made through the model elsewhere shows at once.
