@@ -1,6 +1,7 @@
 #include "store/engine_lists.h"
 
 #include "store/engine_keys.h"
+#include "store/engine_keywords.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "store/store_log.h"
@@ -65,6 +66,56 @@ int EngineLists::IdAt(int row) const {
     return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].id : 0;
 }
 
+int EngineLists::EngineIdForKeyword(const QString& word) const {
+    if (keywords_.isEmpty() || word.isEmpty()) return 0;
+    if (keywordIndexStale_) {
+        keywordIndex_.clear();
+        for (const Row& row : rows_) {
+            const auto found = keywords_.constFind(row.id);
+            if (found == keywords_.constEnd()) continue;
+            // The first engine by the lists' order keeps a keyword that later ones share.
+            for (const QString& keyword : *found) {
+                if (!keywordIndex_.contains(keyword)) keywordIndex_.insert(keyword, row.id);
+            }
+        }
+        keywordIndexStale_ = false;
+    }
+    // Keywords are kept in lower case.
+    return keywordIndex_.value(word.toLower(), 0);
+}
+
+EngineLists::KeywordUse EngineLists::KeywordAtStart(const QString& text) const {
+    if (keywords_.isEmpty()) return {};
+    const auto skip = [&text](qsizetype from, bool blanks) {
+        while (from < text.size() && text.at(from).isSpace() == blanks) ++from;
+        return from;
+    };
+    const qsizetype start = skip(0, true);
+    const qsizetype end = skip(start, false);
+    if (end == start || end == text.size()) return {};
+    const int id = EngineIdForKeyword(text.mid(start, end - start));
+    if (id == 0) return {};
+    return {id, static_cast<int>(skip(end, true))};
+}
+
+void EngineLists::LoadKeywords() {
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const std::vector<std::pair<int, QString>> bags = catalogue.FormDataById();
+    if (catalogue.LastError().IsSet()) return;
+    keywords_.clear();
+    for (const auto& [id, data2] : bags) SetKeywords(id, data2);
+    keywordIndexStale_ = true;
+}
+
+void EngineLists::SetKeywords(int id, const QString& data2) {
+    const QStringList keywords = EngineKeywords(data2);
+    if (keywords.isEmpty())
+        keywords_.remove(id);
+    else
+        keywords_.insert(id, keywords);
+    keywordIndexStale_ = true;
+}
+
 QImage EngineLists::Picture(const Row& row) const {
     return row.hasIcon ? icons_.Picture(EngineKey(row.id)) : QImage();
 }
@@ -126,6 +177,8 @@ bool EngineLists::ReloadEngines() {
     const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
     // An empty or unreadable store leaves the rows as they are.
     if (engines.empty()) return false;
+    // Keywords changed by another program are taken even when the rows look the same.
+    LoadKeywords();
     std::vector<Row> rows;
     rows.reserve(engines.size());
     for (const ListedEngine& engine : engines)
@@ -152,6 +205,7 @@ void EngineLists::ReloadAll() {
         rows_.clear();
         for (const ListedEngine& engine : engines)
             rows_.push_back({engine.id, engine.name, engine.hasIcon, engine.order});
+        LoadKeywords();
     }
     endResetModel();
 }
@@ -184,6 +238,7 @@ int EngineLists::AddEngineRecord(const QString& name, const QString& data1, cons
     const int id = store_.Catalogue().Add({name, data1, data2, postMethod, icon}, order);
     if (id == 0) return 0;
     if (!icon.isEmpty()) PutIcon(id, icon);
+    SetKeywords(id, data2);
     const int place = PlaceFor(order, id, -1);
     beginInsertRows(QModelIndex(), place, place);
     rows_.insert(rows_.begin() + place, Row{id, name, !icon.isEmpty(), order});
@@ -213,6 +268,7 @@ std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
     const int first = highest - static_cast<int>(ids.size()) + 1;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!rows[i].icon.isEmpty()) PutIcon(ids[i], rows[i].icon);
+        SetKeywords(ids[i], rows[i].data2);
     }
     const int place = rowCount();
     beginInsertRows(QModelIndex(), place, place + static_cast<int>(ids.size()) - 1);
@@ -230,6 +286,7 @@ bool EngineLists::UpdateEngineRecord(int id, const QString& name, const QString&
     // showing what the store holds.
     if (!store_.Catalogue().Update(id, {name, data1, data2, postMethod, icon})) return false;
     if (!icon.isEmpty()) PutIcon(id, icon);
+    SetKeywords(id, data2);
     const int row = RowOf(id);
     if (row < 0) return true;
     Row& changed = rows_[static_cast<std::size_t>(row)];
@@ -256,6 +313,8 @@ bool EngineLists::RemoveEngineRecord(int id) {
         if (image != 0) icons_.Remove(image);
     }
     iconCache_.remove(id);
+    keywords_.remove(id);
+    keywordIndexStale_ = true;
     if (row >= 0) endRemoveRows();
     return true;
 }
@@ -273,6 +332,8 @@ int EngineLists::MoveEngine(int id, EngineCatalogue::Direction direction) {
         return other;
     }
     std::swap(rows_[static_cast<std::size_t>(a)].order, rows_[static_cast<std::size_t>(b)].order);
+    // Which of two engines sharing a keyword comes first may have changed.
+    keywordIndexStale_ = true;
     Reposition(a);
     Reposition(RowOf(other));
     return other;
