@@ -67,17 +67,18 @@ int EngineLists::IdAt(int row) const {
 }
 
 int EngineLists::EngineIdForKeyword(const QString& word) const {
-    if (keywords_.isEmpty() || word.isEmpty()) return 0;
+    if (keywordCount_ == 0 || word.isEmpty()) return 0;
     if (keywordIndexStale_) {
-        keywordIndex_.clear();
-        for (const Row& row : rows_) {
-            const auto found = keywords_.constFind(row.id);
+        QHash<QString, int> index;
+        index.reserve(keywordCount_);
+        // Made from the last engine up, so the first engine by the lists' order keeps a keyword
+        // that later ones share.
+        for (auto row = rows_.crbegin(); row != rows_.crend(); ++row) {
+            const auto found = keywords_.constFind(row->id);
             if (found == keywords_.constEnd()) continue;
-            // The first engine by the lists' order keeps a keyword that later ones share.
-            for (const QString& keyword : *found) {
-                if (!keywordIndex_.contains(keyword)) keywordIndex_.insert(keyword, row.id);
-            }
+            for (const QString& keyword : found->keywords) index.insert(keyword, row->id);
         }
+        keywordIndex_ = std::move(index);
         keywordIndexStale_ = false;
     }
     // Keywords are kept in lower case.
@@ -85,7 +86,7 @@ int EngineLists::EngineIdForKeyword(const QString& word) const {
 }
 
 EngineLists::KeywordUse EngineLists::KeywordAtStart(const QString& text) const {
-    if (keywords_.isEmpty()) return {};
+    if (keywordCount_ == 0) return {};
     const auto skip = [&text](qsizetype from, bool blanks) {
         while (from < text.size() && text.at(from).isSpace() == blanks) ++from;
         return from;
@@ -102,17 +103,39 @@ void EngineLists::LoadKeywords() {
     EngineCatalogue& catalogue = store_.Catalogue();
     const std::vector<std::pair<int, QString>> bags = catalogue.FormDataById();
     if (catalogue.LastError().IsSet()) return;
-    keywords_.clear();
-    for (const auto& [id, data2] : bags) SetKeywords(id, data2);
+    QHash<int, Keywords> kept;
+    kept.reserve(static_cast<qsizetype>(bags.size()));
+    bool changed = static_cast<qsizetype>(bags.size()) != keywords_.size();
+    for (const auto& [id, data2] : bags) {
+        // Only a bag that changed is decoded again: the manager reloads on every opening.
+        const auto known = keywords_.constFind(id);
+        if (known != keywords_.constEnd() && known->data2 == data2) {
+            kept.insert(id, *known);
+        } else {
+            kept.insert(id, {data2, EngineKeywords(data2)});
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    keywords_ = std::move(kept);
+    keywordCount_ = 0;
+    for (const Keywords& engine : std::as_const(keywords_)) keywordCount_ += engine.keywords.size();
     keywordIndexStale_ = true;
 }
 
 void EngineLists::SetKeywords(int id, const QString& data2) {
-    const QStringList keywords = EngineKeywords(data2);
-    if (keywords.isEmpty())
-        keywords_.remove(id);
-    else
-        keywords_.insert(id, keywords);
+    ForgetKeywords(id);
+    Keywords engine{data2, EngineKeywords(data2)};
+    keywordCount_ += engine.keywords.size();
+    keywords_.insert(id, std::move(engine));
+}
+
+void EngineLists::ForgetKeywords(int id) {
+    const auto known = keywords_.constFind(id);
+    if (known != keywords_.constEnd()) {
+        keywordCount_ -= known->keywords.size();
+        keywords_.erase(known);
+    }
     keywordIndexStale_ = true;
 }
 
@@ -313,8 +336,7 @@ bool EngineLists::RemoveEngineRecord(int id) {
         if (image != 0) icons_.Remove(image);
     }
     iconCache_.remove(id);
-    keywords_.remove(id);
-    keywordIndexStale_ = true;
+    ForgetKeywords(id);
     if (row >= 0) endRemoveRows();
     return true;
 }

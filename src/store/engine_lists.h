@@ -132,14 +132,21 @@ private:
     void LoadKeywords();
     // Keeps the keywords of engine `id` as its form data gives them.
     void SetKeywords(int id, const QString& data2);
+    void ForgetKeywords(int id);
 
     EngineStore& store_;
     EngineIconList icons_;
     std::vector<Row> rows_;
     // Icons made from the pictures, by engine ID, as the lists ask for them.
     mutable QHash<int, QIcon> iconCache_;
-    // Each engine's keywords, by engine ID (engines without any are left out).
-    QHash<int, QStringList> keywords_;
+    // Each engine's keywords, by engine ID, with the form data they were read from.
+    struct Keywords {
+        QString data2;
+        QStringList keywords;
+    };
+    QHash<int, Keywords> keywords_;
+    // How many keywords all engines have together.
+    qsizetype keywordCount_ = 0;
     // Engine ID by keyword, the first engine by the lists' order for each; made again when it is
     // next asked for after the engines, their keywords or their order changed.
     mutable QHash<QString, int> keywordIndex_;
