@@ -170,6 +170,31 @@ TEST_F(SearchKeywordTest, KeywordsFollowTheEnginesAsTheyChange) {
     EXPECT_EQ(window->SearchBox()->KeywordKey(), "");
 }
 
+TEST_F(SearchKeywordTest, KeywordsWrittenBehindTheListsBackAreReadAtTheNextReload) {
+    OpenThree();
+    const auto giveBeta = [this](const QStringList& keywords) {
+        EngineRecord engine = *store.Catalogue().Engine(beta);
+        engine.fields.data2 = WithEngineKeywords(engine.fields.data2, keywords);
+        ASSERT_TRUE(store.Catalogue().Update(beta, engine.fields));
+    };
+    const auto chosenFor = [this](const char* typed) {
+        TextBox()->clear();
+        window->SearchBox()->SelectItem(EngineKey(wiki));
+        QTest::keyClicks(TextBox(), typed);
+        return Chosen();
+    };
+    giveBeta({"b"});
+    EXPECT_EQ(chosenFor("b x"), "Wiki");
+    window->ReloadEngines();
+    EXPECT_EQ(chosenFor("b x"), "Beta");
+    giveBeta({"bb"});
+    window->ReloadEngines();
+    EXPECT_EQ(chosenFor("b x"), "Wiki");
+    EXPECT_EQ(chosenFor("bb x"), "Beta");
+    // The other engines' keywords are kept through the reloads.
+    EXPECT_EQ(chosenFor("a x"), "Alpha");
+}
+
 // Engines added in one step, as an import adds them, bring their keywords.
 TEST_F(SearchKeywordTest, AddedEnginesBringTheirKeywords) {
     AddEngine("Plain", 1);
