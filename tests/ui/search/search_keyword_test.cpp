@@ -124,6 +124,18 @@ TEST_F(SearchKeywordTest, BackspaceOverTheKeywordGivesThePreviousEngineBack) {
     EXPECT_EQ(launcher.targets, QStringList{"http://127.0.0.1/Beta?q=%77%63%61%74%73"});
 }
 
+TEST_F(SearchKeywordTest, AnEngineWithoutAPictureShowsNoneAndThePictureFromBeforeComesBack) {
+    AddEngineWithKeywords("Bare", 4, {"n"});
+    OpenThree();
+    QTest::keyClicks(TextBox(), "n ");
+    EXPECT_EQ(Chosen(), "Bare");
+    EXPECT_TRUE(window->SearchBox()->Image().isNull());
+    EXPECT_NE(LogoColour(), QColor(Qt::blue));
+    QTest::keyClick(TextBox(), Qt::Key_Backspace);
+    EXPECT_EQ(Chosen(), "Beta");
+    EXPECT_EQ(LogoColour(), QColor(Qt::blue));
+}
+
 TEST_F(SearchKeywordTest, APickFromTheListOutweighsTheKeyword) {
     OpenThree();
     QTest::keyClicks(TextBox(), "w cats");
