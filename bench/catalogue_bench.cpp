@@ -1,5 +1,6 @@
 // The engine lists and Order changes behind docs/performance.md, on a store of 1,000 engines
-// whose Orders are spread up to 2,000,000,000. Build with
+// whose Orders are spread up to 2,000,000,000, each with two keywords (one its own, one shared
+// with nine others). Build with
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
 //   -DKV_BUILD_TESTS=OFF && cmake --build build-bench --target catalogue_bench
 // and run it offscreen (QT_QPA_PLATFORM=offscreen).
@@ -9,6 +10,7 @@
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
 #include "store/default_engines.h"
+#include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
 #include "ui/manager/engine_tree_list.h"
@@ -67,6 +69,9 @@ struct Windows {
             for (int i = 0; i < kEngines; ++i) {
                 kv::DefaultEngine engine = defaults[i % defaults.size()];
                 engine.order = shuffled[i];
+                engine.formData = kv::WithEngineKeywords(
+                    engine.formData,
+                    {QStringLiteral("k%1").arg(i), QStringLiteral("s%1").arg(i % 100)});
                 if (!kv::AddDefaultEngine(store, engine)) return false;
             }
             return true;
@@ -208,6 +213,40 @@ void MoveInManager(benchmark::State& state) {
     }
 }
 BENCHMARK(MoveInManager)->Unit(benchmark::kMillisecond);
+
+// A key press that completes a keyword in the strip ("k500 "): the look-up, the engine chosen
+// and its picture shown; then the one that takes the blank away and gives the engine from before
+// back.
+void TypeKeywordInStrip(benchmark::State& state) {
+    kv::Search& box = *Loaded().search->SearchBox();
+    const QString word = QStringLiteral("k%1").arg(kEngines / 2);
+    for (auto _ : state) {
+        box.SetText(word + QLatin1Char(' '));
+        if (box.KeywordKey().isEmpty()) state.SkipWithError("the keyword chose nothing");
+        box.SetText(word);
+    }
+    box.SetText(QString());
+}
+BENCHMARK(TypeKeywordInStrip)->Unit(benchmark::kMicrosecond);
+
+// The first key press after the engines changed (an engine moved, untimed): the keyword index
+// made again from every engine's keywords, then one look-up.
+void KeywordLookUpAfterMove(benchmark::State& state) {
+    Windows& windows = Loaded();
+    const int id = windows.store.Catalogue().EnginesByOrder()[kEngines / 2].id;
+    auto direction = kv::EngineCatalogue::Direction::Up;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (windows.lists.MoveEngine(id, direction) == 0) state.SkipWithError("the move failed");
+        direction = direction == kv::EngineCatalogue::Direction::Up
+                        ? kv::EngineCatalogue::Direction::Down
+                        : kv::EngineCatalogue::Direction::Up;
+        state.ResumeTiming();
+        if (windows.lists.EngineIdForKeyword(QStringLiteral("S7")) == 0)
+            state.SkipWithError("the keyword was not found");
+    }
+}
+BENCHMARK(KeywordLookUpAfterMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,8 +30,10 @@ void DescribeOptions(QCommandLineParser& parser) {
                        "act on the running Korvalen, starting it first when it is not running."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption({kToggle, QStringLiteral("Show the search strip, or hide it when shown.")});
-    parser.addOption(
-        {kSearch, QStringLiteral("Search the web for <words>."), QStringLiteral("words")});
+    parser.addOption({kSearch,
+                      QStringLiteral("Search the web for <words>. A first word that is an "
+                                     "engine's keyword (\"w cats\") searches with that engine."),
+                      QStringLiteral("words")});
     parser.addOption({kEngine,
                       QStringLiteral("With --search: the engine to use, by its name as listed "
                                      "(default: the engine chosen in the search strip)."),

@@ -30,7 +30,22 @@ InstanceReply RunSearch(AppWindows& windows, EngineStore& store, const InstanceR
     frmSearch* search = windows.SearchWindow();
     if (!search) return Failure(QStringLiteral("Korvalen is closing."));
     int engineId = 0;
-    if (request.engine.isEmpty()) {
+    QString words = request.words;
+    // A keyword before the words picks its engine as it does in the strip; an engine named
+    // with --engine is taken as named, with the words as they are.
+    const EngineLists* lists = windows.Lists();
+    const EngineLists::KeywordUse keyword = request.engine.isEmpty() && lists
+                                                ? lists->KeywordAtStart(words)
+                                                : EngineLists::KeywordUse{};
+    if (keyword.engineId != 0) {
+        engineId = keyword.engineId;
+        words = words.mid(keyword.wordsAt);
+        if (words.trimmed().isEmpty()) {
+            return Failure(QStringLiteral("There are no words to search for after the keyword "
+                                          "\"%1\".")
+                               .arg(request.words.trimmed()));
+        }
+    } else if (request.engine.isEmpty()) {
         engineId = EngineIdFromKey(search->SearchBox()->SelectedKey());
         if (engineId <= 0) {
             return Failure(
@@ -49,7 +64,7 @@ InstanceReply RunSearch(AppWindows& windows, EngineStore& store, const InstanceR
     const std::optional<EngineRecord> engine = store.Catalogue().Engine(engineId);
     if (!engine) return Failure(QStringLiteral("The engine could not be read from the store."));
     QString error;
-    if (!search->SearchWithEngine(*engine, request.words, &error)) {
+    if (!search->SearchWithEngine(*engine, words, &error)) {
         return Failure(QStringLiteral("The search could not be opened: ") + error);
     }
     return {true, {}};

@@ -14,9 +14,9 @@ class EngineStore;
 struct ListedEngine;
 
 // Carries out in this instance what a later start of the program asked for: --toggle acts as
-// the hotkey does, --search opens the search of the engine named (or of the one chosen in the
-// search strip) as the search button does, --import adds engines through the lists every window
-// shows.
+// the hotkey does, --search opens the search of the engine named (or of the one whose keyword
+// starts the words, or of the one chosen in the search strip) as the search button does, --import
+// adds engines through the lists every window shows.
 InstanceReply CarryOutCommand(AppWindows& windows, EngineStore& store,
                               const InstanceRequest& request);
 

@@ -165,6 +165,17 @@ std::vector<std::pair<int, QString>> EngineCatalogue::IconsInTableOrder() {
     return read ? icons : std::vector<std::pair<int, QString>>{};
 }
 
+std::vector<std::pair<int, QString>> EngineCatalogue::FormDataById() {
+    std::vector<std::pair<int, QString>> bags;
+    const bool read = ReadRows(
+        QStringLiteral(R"(SELECT "ID",IFNULL("Data2",'') FROM "Definitions" ORDER BY "ID")"),
+        [&bags](const SqliteStatement& row) {
+            bags.emplace_back(static_cast<int>(row.ColumnInt64(0)), row.Column(1).toString());
+        },
+        "the engines' form data");
+    return read ? bags : std::vector<std::pair<int, QString>>{};
+}
+
 std::vector<int> EngineCatalogue::IdsWithIcon() {
     std::vector<int> ids;
     const bool read = ReadRows(

@@ -68,6 +68,8 @@ public:
     // The engines that have an icon, with their blobs, in the order the rows were added.
     std::vector<std::pair<int, QString>> IconsInTableOrder();
     std::vector<int> IdsWithIcon();
+    // Every engine's ID and form data (Data2), by ID; empty when the store cannot be read.
+    std::vector<std::pair<int, QString>> FormDataById();
 
     // Add a row and return its ID, or 0 when the store refused it.
     [[nodiscard]] int Add(const EngineFields& fields, int order);

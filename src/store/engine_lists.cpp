@@ -1,6 +1,7 @@
 #include "store/engine_lists.h"
 
 #include "store/engine_keys.h"
+#include "store/engine_keywords.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
 #include "store/store_log.h"
@@ -65,6 +66,79 @@ int EngineLists::IdAt(int row) const {
     return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].id : 0;
 }
 
+int EngineLists::EngineIdForKeyword(const QString& word) const {
+    if (keywordCount_ == 0 || word.isEmpty()) return 0;
+    if (keywordIndexStale_) {
+        QHash<QString, int> index;
+        index.reserve(keywordCount_);
+        // Made from the last engine up, so the first engine by the lists' order keeps a keyword
+        // that later ones share.
+        for (auto row = rows_.crbegin(); row != rows_.crend(); ++row) {
+            const auto found = keywords_.constFind(row->id);
+            if (found == keywords_.constEnd()) continue;
+            for (const QString& keyword : found->keywords) index.insert(keyword, row->id);
+        }
+        keywordIndex_ = std::move(index);
+        keywordIndexStale_ = false;
+    }
+    // Keywords are kept in lower case.
+    return keywordIndex_.value(word.toLower(), 0);
+}
+
+EngineLists::KeywordUse EngineLists::KeywordAtStart(const QString& text) const {
+    if (keywordCount_ == 0) return {};
+    const auto skip = [&text](qsizetype from, bool blanks) {
+        while (from < text.size() && text.at(from).isSpace() == blanks) ++from;
+        return from;
+    };
+    const qsizetype start = skip(0, true);
+    const qsizetype end = skip(start, false);
+    if (end == start || end == text.size()) return {};
+    const int id = EngineIdForKeyword(text.mid(start, end - start));
+    if (id == 0) return {};
+    return {id, static_cast<int>(skip(end, true))};
+}
+
+void EngineLists::LoadKeywords() {
+    EngineCatalogue& catalogue = store_.Catalogue();
+    const std::vector<std::pair<int, QString>> bags = catalogue.FormDataById();
+    if (catalogue.LastError().IsSet()) return;
+    QHash<int, Keywords> kept;
+    kept.reserve(static_cast<qsizetype>(bags.size()));
+    bool changed = static_cast<qsizetype>(bags.size()) != keywords_.size();
+    for (const auto& [id, data2] : bags) {
+        // Only a bag that changed is decoded again: the manager reloads on every opening.
+        const auto known = keywords_.constFind(id);
+        if (known != keywords_.constEnd() && known->data2 == data2) {
+            kept.insert(id, *known);
+        } else {
+            kept.insert(id, {data2, EngineKeywords(data2)});
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    keywords_ = std::move(kept);
+    keywordCount_ = 0;
+    for (const Keywords& engine : std::as_const(keywords_)) keywordCount_ += engine.keywords.size();
+    keywordIndexStale_ = true;
+}
+
+void EngineLists::SetKeywords(int id, const QString& data2) {
+    ForgetKeywords(id);
+    Keywords engine{data2, EngineKeywords(data2)};
+    keywordCount_ += engine.keywords.size();
+    keywords_.insert(id, std::move(engine));
+}
+
+void EngineLists::ForgetKeywords(int id) {
+    const auto known = keywords_.constFind(id);
+    if (known != keywords_.constEnd()) {
+        keywordCount_ -= known->keywords.size();
+        keywords_.erase(known);
+    }
+    keywordIndexStale_ = true;
+}
+
 QImage EngineLists::Picture(const Row& row) const {
     return row.hasIcon ? icons_.Picture(EngineKey(row.id)) : QImage();
 }
@@ -126,6 +200,8 @@ bool EngineLists::ReloadEngines() {
     const std::vector<ListedEngine> engines = store_.Catalogue().EnginesByOrder();
     // An empty or unreadable store leaves the rows as they are.
     if (engines.empty()) return false;
+    // Keywords changed by another program are taken even when the rows look the same.
+    LoadKeywords();
     std::vector<Row> rows;
     rows.reserve(engines.size());
     for (const ListedEngine& engine : engines)
@@ -152,6 +228,7 @@ void EngineLists::ReloadAll() {
         rows_.clear();
         for (const ListedEngine& engine : engines)
             rows_.push_back({engine.id, engine.name, engine.hasIcon, engine.order});
+        LoadKeywords();
     }
     endResetModel();
 }
@@ -184,6 +261,7 @@ int EngineLists::AddEngineRecord(const QString& name, const QString& data1, cons
     const int id = store_.Catalogue().Add({name, data1, data2, postMethod, icon}, order);
     if (id == 0) return 0;
     if (!icon.isEmpty()) PutIcon(id, icon);
+    SetKeywords(id, data2);
     const int place = PlaceFor(order, id, -1);
     beginInsertRows(QModelIndex(), place, place);
     rows_.insert(rows_.begin() + place, Row{id, name, !icon.isEmpty(), order});
@@ -213,6 +291,7 @@ std::vector<int> EngineLists::AddEngineRecordsWithNextOrders(
     const int first = highest - static_cast<int>(ids.size()) + 1;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!rows[i].icon.isEmpty()) PutIcon(ids[i], rows[i].icon);
+        SetKeywords(ids[i], rows[i].data2);
     }
     const int place = rowCount();
     beginInsertRows(QModelIndex(), place, place + static_cast<int>(ids.size()) - 1);
@@ -230,6 +309,7 @@ bool EngineLists::UpdateEngineRecord(int id, const QString& name, const QString&
     // showing what the store holds.
     if (!store_.Catalogue().Update(id, {name, data1, data2, postMethod, icon})) return false;
     if (!icon.isEmpty()) PutIcon(id, icon);
+    SetKeywords(id, data2);
     const int row = RowOf(id);
     if (row < 0) return true;
     Row& changed = rows_[static_cast<std::size_t>(row)];
@@ -256,6 +336,7 @@ bool EngineLists::RemoveEngineRecord(int id) {
         if (image != 0) icons_.Remove(image);
     }
     iconCache_.remove(id);
+    ForgetKeywords(id);
     if (row >= 0) endRemoveRows();
     return true;
 }
@@ -273,6 +354,8 @@ int EngineLists::MoveEngine(int id, EngineCatalogue::Direction direction) {
         return other;
     }
     std::swap(rows_[static_cast<std::size_t>(a)].order, rows_[static_cast<std::size_t>(b)].order);
+    // Which of two engines sharing a keyword comes first may have changed.
+    keywordIndexStale_ = true;
     Reposition(a);
     Reposition(RowOf(other));
     return other;

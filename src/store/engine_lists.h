@@ -48,6 +48,18 @@ public:
     // The row of the engine with `key`, or -1.
     int RowOfKey(const QString& key) const;
     int IdAt(int row) const;
+    // The engine that has `word` as a keyword, without regard to case: the first by the lists'
+    // order when several share it; 0 when none does. The keywords are gathered once after each
+    // change, so asking costs one look-up however many engines there are.
+    int EngineIdForKeyword(const QString& word) const;
+    // An engine's keyword as the first word of `text`, followed by a blank ("w cats"): the
+    // engine and where the words after the keyword begin; engine 0 when there is none. A first
+    // word without a blank after it is not taken, as it may still grow into another word.
+    struct KeywordUse {
+        int engineId = 0;
+        int wordsAt = 0;
+    };
+    KeywordUse KeywordAtStart(const QString& text) const;
 
     // Fills the engine icon list from the store's rows that have an icon, in table order. An
     // empty store leaves the list as it is. An icon that cannot be read keeps the picture the
@@ -116,12 +128,29 @@ private:
     void Reposition(int row);
     QImage Picture(const Row& row) const;
     QIcon Icon(const Row& row) const;
+    // Reads every engine's keywords from the store; an unreadable store keeps those known.
+    void LoadKeywords();
+    // Keeps the keywords of engine `id` as its form data gives them.
+    void SetKeywords(int id, const QString& data2);
+    void ForgetKeywords(int id);
 
     EngineStore& store_;
     EngineIconList icons_;
     std::vector<Row> rows_;
     // Icons made from the pictures, by engine ID, as the lists ask for them.
     mutable QHash<int, QIcon> iconCache_;
+    // Each engine's keywords, by engine ID, with the form data they were read from.
+    struct Keywords {
+        QString data2;
+        QStringList keywords;
+    };
+    QHash<int, Keywords> keywords_;
+    // How many keywords all engines have together.
+    qsizetype keywordCount_ = 0;
+    // Engine ID by keyword, the first engine by the lists' order for each; made again when it is
+    // next asked for after the engines, their keywords or their order changed.
+    mutable QHash<QString, int> keywordIndex_;
+    mutable bool keywordIndexStale_ = true;
 };
 
 }  // namespace kv

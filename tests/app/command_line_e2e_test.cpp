@@ -3,6 +3,8 @@
 #include "desktop_driver.h"
 
 #include "platform/single_instance.h"
+#include "store/engine_keywords.h"
+#include "store/engine_store.h"
 #include "support/temp_home.h"
 
 #include <QLockFile>
@@ -83,6 +85,58 @@ TEST_F(CommandLineTest, SearchReachesTheBrowserAndAnUnknownEngineIsNamed) {
     // Nothing more reached the browser, and the instance still runs.
     EXPECT_EQ(browser->Received().size(), 1);
     EXPECT_EQ(korvalen.state(), QProcess::Running);
+    Terminate();
+}
+
+TEST_F(CommandLineTest, AKeywordBeforeTheWordsPicksItsEngine) {
+    SkipFirstStart();
+    {
+        // The store the program finds: the strip chooses Plain, the lowest Order.
+        kv::EngineStore store;
+        const QString path = TempHome::Current().StorePath();
+        ASSERT_TRUE(store.CreateStore(path));
+        ASSERT_TRUE(store.OpenStore(path));
+        const QString marker = QStringLiteral("%^#*)(!*@^$*");
+        ASSERT_NE(store.Catalogue().AddWithNextOrder(
+                      {"Plain", "http://127.0.0.1/plain?q=" + marker, {}, false, {}}),
+                  0);
+        ASSERT_NE(store.Catalogue().AddWithNextOrder({"Wiki",
+                                                      "http://127.0.0.1/wiki?q=" + marker,
+                                                      kv::WithEngineKeywords({}, {"w", "wp"}),
+                                                      false,
+                                                      {}}),
+                  0);
+    }
+    StartAndWaitForTray();
+
+    struct Case {
+        QStringList arguments;
+        const char* address;
+    };
+    const Case cases[] = {
+        {{"--search", "w cats"}, "http://127.0.0.1/wiki?q=%63%61%74%73"},
+        {{"--search", "WP  big cats"}, "http://127.0.0.1/wiki?q=%62%69%67%20%63%61%74%73"},
+        // An unknown first word is searched for, with the engine the strip has chosen.
+        {{"--search", "ww cats"}, "http://127.0.0.1/plain?q=%77%77%20%63%61%74%73"},
+        // An engine named is taken as named, with every word.
+        {{"--search", "w cats", "--engine", "Plain"},
+         "http://127.0.0.1/plain?q=%77%20%63%61%74%73"},
+    };
+    int received = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        ASSERT_TRUE(browser->WaitForCount(++received, 15000));
+        EXPECT_EQ(browser->Received().value(received - 1), c.address);
+    }
+
+    // A keyword with nothing after it is not a search for nothing.
+    const CommandResult result = Run({"--search", "w "});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains("no words to search for after the keyword \"w\""))
+        << result.errors.toStdString();
+    EXPECT_EQ(browser->Received().size(), received);
     Terminate();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/search/search.h"
 
+#include "store/engine_keys.h"
 #include "store/engine_lists.h"
 #include "ui/search/command_button_ex.h"
 #include "ui/search/search_pictures.h"
@@ -173,6 +174,7 @@ Search::Search(QWidget* parent)
     connect(tmrCheck_, &QTimer::timeout, this, &Search::CheckDropDown);
     connect(icbEngine_, &QComboBox::activated, this, &Search::OnEnginePicked);
     connect(icbEngine_, &QComboBox::currentIndexChanged, this, &Search::OnEngineChanged);
+    connect(txtText_, &QLineEdit::textChanged, this, &Search::ApplyKeyword);
     connect(qApp, &QApplication::focusChanged, this, &Search::OnFocusChanged);
 
     resize(209 - 48, kHeight);
@@ -231,9 +233,65 @@ void Search::Layout() {
 }
 
 void Search::TakeTextAndSearch() {
-    const QString keywords = txtText_->text();
+    QString keywords = txtText_->text();
+    // The keyword chose the engine; only the words after it are searched for.
+    if (!keywordKey_.isEmpty()) keywords = keywords.mid(KeywordIn(keywords).wordsAt);
+    const QString key = SelectedKey();
+    // Emptying the field gives back the choice from before a keyword.
     txtText_->clear();
-    emit DoSearch(keywords, SelectedKey());
+    emit DoSearch(keywords, key);
+}
+
+Search::KeywordUse Search::KeywordIn(const QString& text) const {
+    if (!engines_) return {};
+    const EngineLists::KeywordUse use = engines_->KeywordAtStart(text);
+    if (use.engineId == 0 || IndexOf(EngineKey(use.engineId)) < 0) return {};
+    return {EngineKey(use.engineId), use.wordsAt};
+}
+
+void Search::ApplyKeyword() {
+    const QString key = KeywordIn(txtText_->text()).key;
+    if (key.isEmpty()) {
+        keywordDeclined_ = false;
+        EndKeyword();
+        return;
+    }
+    if (keywordDeclined_ || key == keywordKey_) return;
+    if (keywordKey_.isEmpty()) {
+        keyBeforeKeyword_ = SelectedKey();
+        imageBeforeKeyword_ = image_;
+    }
+    keywordKey_ = key;
+    const int index = IndexOf(key);
+    {
+        const QSignalBlocker blocker(icbEngine_);
+        icbEngine_->setCurrentIndex(index);
+    }
+    // Shown as a pick from the list shows it: an engine without a picture shows none.
+    SetImage(PictureAt(index));
+}
+
+void Search::EndKeyword() {
+    if (keywordKey_.isEmpty()) return;
+    keywordKey_.clear();
+    const int index = IndexOf(keyBeforeKeyword_);
+    keyBeforeKeyword_.clear();
+    if (index < 0) {
+        // The engine chosen before is gone: the first one is chosen, as when it is removed.
+        ChooseFirst();
+        return;
+    }
+    {
+        const QSignalBlocker blocker(icbEngine_);
+        icbEngine_->setCurrentIndex(index);
+    }
+    SetImage(imageBeforeKeyword_);
+    ClearLogoWithoutPictures();
+}
+
+void Search::ForgetKeyword() {
+    keywordKey_.clear();
+    keyBeforeKeyword_.clear();
 }
 
 void Search::SetEngineTabStop(bool tabStop) {
@@ -276,6 +334,9 @@ void Search::CheckDropDown() {
 
 void Search::OnEnginePicked(int index) {
     SetEngineTabStop(false);
+    // The user's pick outweighs a keyword typed before it.
+    if (!keywordKey_.isEmpty()) keywordDeclined_ = true;
+    ForgetKeyword();
     SetImage(PictureAt(index));
 }
 
@@ -391,11 +452,14 @@ void Search::AfterRowsChange() {
 }
 
 void Search::ChooseRow(int index) {
+    ForgetKeyword();
     {
         const QSignalBlocker blocker(icbEngine_);
         icbEngine_->setCurrentIndex(index);
     }
     OnEngineChanged(index);
+    // A keyword still at the start of the text keeps choosing its engine.
+    ApplyKeyword();
 }
 
 void Search::OnRowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -441,7 +505,10 @@ QString Search::ItemImage(const QString& key) const {
 
 void Search::SelectItem(const QString& key) {
     const int index = IndexOf(key);
-    if (index >= 0) icbEngine_->setCurrentIndex(index);
+    if (index < 0) return;
+    ForgetKeyword();
+    icbEngine_->setCurrentIndex(index);
+    ApplyKeyword();
 }
 
 QString Search::SelectedKey() const {

@@ -67,6 +67,9 @@ public:
     // Chooses the first engine (the lowest Order) as another part of the program does; the logo
     // follows even when it was chosen already.
     void ChooseFirst();
+    // The engine the keyword at the start of the text chose ("w cats" with an engine whose
+    // keyword is "w"); empty when the text starts with no keyword of an engine.
+    QString KeywordKey() const { return keywordKey_; }
 
     // The parts, for the hosting window and for tests.
     QComboBox* ImageCombo() const;
@@ -112,6 +115,20 @@ private:
                        const QList<int>& roles);
     // No engine has a picture any more: the logo cannot show one.
     void ClearLogoWithoutPictures();
+    // An engine's keyword at the start of `text`, followed by a blank: the engine's key and where
+    // the words after it begin (an empty key when there is none).
+    struct KeywordUse {
+        QString key;
+        int wordsAt = 0;
+    };
+    KeywordUse KeywordIn(const QString& text) const;
+    // Follows the text: a keyword at its start chooses its engine; the choice from before comes
+    // back once the text no longer starts with it.
+    void ApplyKeyword();
+    // Gives back the choice from before the keyword.
+    void EndKeyword();
+    // A choice made by the program: the choice from before a keyword is this one from now on.
+    void ForgetKeyword();
 
     SearchFrame* pctBox_;
     QLabel* imgLogo_;
@@ -125,6 +142,13 @@ private:
     QString keyBeforeChange_;
     QImage image_;
     bool dropDownPosted_ = false;
+    // The engine a keyword in the text chose, and the choice and the logo from before it.
+    QString keywordKey_;
+    QString keyBeforeKeyword_;
+    QImage imageBeforeKeyword_;
+    // The user picked an engine from the list while the text started with a keyword: the pick
+    // stands until the text starts with no keyword.
+    bool keywordDeclined_ = false;
 };
 
 }  // namespace kv
