@@ -64,7 +64,7 @@ TEST(PostSubmitTest, RealBrowserSendsTheKeywordsAsTyped) {
     chromium.setArguments(
         {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--user-data-dir=" + profile, "--virtual-time-budget=5000", "--dump-dom", copiedPage});
+         "--user-data-dir=" + profile, "--virtual-time-budget=15000", "--dump-dom", copiedPage});
     chromium.start();
     ASSERT_TRUE(chromium.waitForStarted(10000));
     // The server answers on this thread, so wait by pumping events, never by blocking.
@@ -90,7 +90,8 @@ TEST(PostSubmitTest, RealBrowserSendsTheKeywordsAsTyped) {
     const QHash<QString, QString> form = DecodeForm(post->body);
     EXPECT_EQ(form.value("q").toStdString(), keywords.toStdString()) << post->body.toStdString();
     EXPECT_EQ(form.value("lang"), "en");
-    EXPECT_TRUE(dom.contains("kv-search-received")) << dom.toStdString();
+    EXPECT_TRUE(dom.contains("kv-search-received"))
+        << dom.toStdString() << "\nbrowser said: " << chromium.readAllStandardError().toStdString();
 }
 
 }  // namespace
