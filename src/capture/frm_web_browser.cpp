@@ -13,7 +13,6 @@
 #include "ui/widgets/app_images.h"
 #include "ui/widgets/info_tip.h"
 #include "ui/widgets/link.h"
-#include "ui/widgets/window_fit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +20,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +28,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -52,8 +49,6 @@ namespace {
 
 constexpr int kMinimumWidth = 550;
 constexpr int kMinimumHeight = 400;
-// The address list keeps the addresses last visited, the newest at its end.
-constexpr int kHistoryLength = 25;
 
 const QUrl kStartPage(QStringLiteral("qrc:/korvalen/capture/start.html"));
 const QUrl kBlank(QStringLiteral("about:blank"));
@@ -65,25 +60,6 @@ QString ReadResource(const QString& path) {
         return {};
     }
     return QString::fromUtf8(file.readAll());
-}
-
-// "left,top,width,height" as SaveWindowState writes it; nothing for any other text.
-std::optional<QRect> PlaceFromText(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4) return std::nullopt;
-    int numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = parts.at(i).trimmed().toInt(&ok);
-        if (!ok) return std::nullopt;
-    }
-    if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
-    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
-}
-
-// An address as the list keeps it in the file: without a password the address may carry.
-QString KeptAddress(const QString& address) {
-    return QUrl(address).adjusted(QUrl::RemovePassword).toString();
 }
 
 QUrl ConfiguredPage(ConfigKey key) {
@@ -401,58 +377,6 @@ void frmWebBrowser::ShowWindow() {
     show();
     raise();
     activateWindow();
-}
-
-void frmWebBrowser::RestoreWindowState() {
-    const UserConfig config;
-    // The addresses the window holds already (the page being opened) are the newest; the kept
-    // ones go before them, the newest of those first while there is room.
-    const QString typed = cmbURL_->currentText();
-    const int current = cmbURL_->currentIndex();
-    const QStringList kept = config.List(ConfigKey::CaptureAddressHistory);
-    int added = 0;
-    for (auto it = kept.crbegin(); it != kept.crend() && cmbURL_->count() < kHistoryLength; ++it) {
-        if (it->isEmpty() || cmbURL_->findText(*it, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            continue;
-        cmbURL_->insertItem(0, *it);
-        ++added;
-    }
-    // Inserting moves the current entry, or makes the first one current in an empty box.
-    cmbURL_->setCurrentIndex(current < 0 ? -1 : current + added);
-    cmbURL_->setEditText(typed);
-
-    QScreen* screen = this->screen();
-    if (!screen) return;
-    const std::optional<QRect> saved = PlaceFromText(config.Value(ConfigKey::CaptureWindowPlace));
-    if (saved) {
-        // On the screen it was left on, if that is still there; whole on that screen's work
-        // area, whatever the numbers say.
-        if (QScreen* there = QGuiApplication::screenAt(saved->center())) screen = there;
-        const QRect work = screen->availableGeometry();
-        resize(FitLength(saved->width(), kMinimumWidth, work.width()),
-               FitLength(saved->height(), kMinimumHeight, work.height()));
-        move(FitPlace(saved->x(), saved->y(), frameGeometry().size(), work));
-        return;
-    }
-    // Centred the first time it ever shows.
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-}
-
-void frmWebBrowser::SaveWindowState() const {
-    // A window never shown has nothing of its own to keep.
-    if (!placed_) return;
-    QStringList addresses;
-    for (int i = 0; i < cmbURL_->count(); ++i) addresses.append(KeptAddress(cmbURL_->itemText(i)));
-    const UserConfig config;
-    // A config that cannot be written costs the user the list and the place next time only;
-    // the failure is logged.
-    (void)config.SetList(ConfigKey::CaptureAddressHistory, addresses);
-    if (isMinimized() || isMaximized() || isFullScreen()) return;
-    (void)config.SetValue(
-        ConfigKey::CaptureWindowPlace,
-        QStringLiteral("%1,%2,%3,%4").arg(pos().x()).arg(pos().y()).arg(width()).arg(height()));
 }
 
 void frmWebBrowser::ClearMe() {

@@ -176,6 +176,9 @@ private:
     void Freeze(bool frozen);
     void EndCapture();
 
+    // The address list keeps the addresses last visited, the newest at its end.
+    static constexpr int kHistoryLength = 25;
+
     QGroupBox* fraName_ = nullptr;
     QLineEdit* txtName_ = nullptr;
     QGroupBox* fraIcon_ = nullptr;
