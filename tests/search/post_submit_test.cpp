@@ -1,21 +1,17 @@
 #include "platform/browser_launcher.h"
 #include "search/search_dispatch.h"
+#include "support/chrome_driver.h"
 #include "support/fake_browser.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace kv {
 namespace {
-
-const char kChromium[] = "/usr/bin/chromium";
 
 QHash<QString, QString> DecodeForm(const QByteArray& body) {
     QHash<QString, QString> fields;
@@ -32,7 +28,7 @@ QHash<QString, QString> DecodeForm(const QByteArray& body) {
 // A page of a POST engine, submitted by a real browser: the server must get the keywords
 // exactly as they were typed, even though the page claims a legacy character set.
 TEST(PostSubmitTest, RealBrowserSendsTheKeywordsAsTyped) {
-    if (!QFileInfo::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    if (!kvtest::ChromeDriver::IsInstalled()) GTEST_SKIP() << "chromium is not installed";
 
     kvtest::LocalHttpServer server;
     ASSERT_TRUE(server.IsListening());
@@ -58,40 +54,34 @@ TEST(PostSubmitTest, RealBrowserSendsTheKeywordsAsTyped) {
     const QString copiedPage = browser.CopiedPageFile(0);
     ASSERT_FALSE(copiedPage.isEmpty());
 
-    const QString profile = kvtest::TempHome::Current().Root() + "/chromium-profile";
-    QProcess chromium;
-    chromium.setProgram(kChromium);
-    chromium.setArguments(
-        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--user-data-dir=" + profile, "--virtual-time-budget=15000", "--dump-dom", copiedPage});
-    chromium.start();
-    ASSERT_TRUE(chromium.waitForStarted(10000));
-    // The server answers on this thread, so wait by pumping events, never by blocking.
-    const QDeadlineTimer deadline(90000);
-    while (chromium.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    if (chromium.state() != QProcess::NotRunning) {
-        chromium.kill();
-        chromium.waitForFinished(5000);
-        FAIL() << "chromium did not finish in time";
-    }
-    const QByteArray dom = chromium.readAllStandardOutput();
+    // The browser is driven and waited on by state: a page dump taken at a fixed moment can
+    // fall between the submitted page and its answer.
+    kvtest::ChromeDriver chromium(kvtest::TempHome::Current().Root() + "/chromium-profile",
+                                  server.BaseUrl().port(),
+                                  kvtest::ChromeDriver::PageLoad::DontWait);
+    ASSERT_TRUE(chromium.IsReady()) << chromium.LastError().toStdString();
+    const QString pageAddress = QUrl::fromLocalFile(copiedPage).toString();
+    chromium.Open(pageAddress);
+    QString answer;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            answer = chromium.Text("return document.body ? document.body.innerText : '';");
+            return answer.contains("kv-search-received");
+        },
+        60000);
 
     const QList<kvtest::LocalHttpServer::Request> requests = server.Requests();
-    const auto post = std::find_if(requests.begin(), requests.end(),
-                                   [](const auto& request) { return request.method == "POST"; });
-    ASSERT_NE(post, requests.end())
-        << "no POST arrived; browser said: " << chromium.readAllStandardError().toStdString();
+    const auto post = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.method == "POST" && request.target.startsWith("/search");
+    });
+    ASSERT_NE(post, requests.end()) << "no POST arrived; " << chromium.LastError().toStdString();
     EXPECT_EQ(post->target, "/search?src=kv");
     EXPECT_EQ(post->Header("Content-Type"), "application/x-www-form-urlencoded");
     const QHash<QString, QString> form = DecodeForm(post->body);
     EXPECT_EQ(form.value("q").toStdString(), keywords.toStdString()) << post->body.toStdString();
     EXPECT_EQ(form.value("lang"), "en");
-    EXPECT_TRUE(dom.contains("kv-search-received"))
-        << dom.toStdString() << "\nbrowser said: " << chromium.readAllStandardError().toStdString();
+    EXPECT_TRUE(answered) << "the browser shows: " << answer.toStdString() << " at "
+                          << chromium.Address().toStdString();
 }
 
 }  // namespace

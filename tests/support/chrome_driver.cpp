@@ -31,7 +31,7 @@ bool ChromeDriver::IsInstalled() {
     return QFileInfo::exists(kDriver) && QFileInfo::exists(kBrowser);
 }
 
-ChromeDriver::ChromeDriver(const QString& profileFolder, int port) {
+ChromeDriver::ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad) {
     driverPort_ = FreePort();
     driver_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver_.setStandardOutputFile(QProcess::nullDevice());
@@ -42,14 +42,17 @@ ChromeDriver::ChromeDriver(const QString& profileFolder, int port) {
     }
     const QJsonObject options{
         {"binary", kBrowser},
-        {"args", QJsonArray{"--headless", "--no-sandbox", "--disable-gpu",
-                            "--user-data-dir=" + profileFolder,
+        {"args", QJsonArray{"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                            "--disable-background-networking", "--disable-component-update",
+                            "--disable-sync", "--user-data-dir=" + profileFolder,
                             QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(port),
                             "--window-size=1000,700"}}};
     const QJsonObject capabilities{
         {"capabilities",
-         QJsonObject{{"alwaysMatch",
-                      QJsonObject{{"browserName", "chrome"}, {"goog:chromeOptions", options}}}}}};
+         QJsonObject{{"alwaysMatch", QJsonObject{{"browserName", "chrome"},
+                                                 {"pageLoadStrategy",
+                                                  pageLoad == PageLoad::Wait ? "normal" : "none"},
+                                                 {"goog:chromeOptions", options}}}}}};
     // The driver takes a moment before it listens.
     QElapsedTimer waited;
     waited.start();
@@ -100,6 +103,12 @@ QString ChromeDriver::Element(const QString& script) {
     const QJsonValue value = Call("POST", "/session/" + session_ + "/execute/sync",
                                   QJsonObject{{"script", script}, {"args", QJsonArray()}});
     return value.toObject().value(kElementKey).toString();
+}
+
+QString ChromeDriver::Text(const QString& script) {
+    return Call("POST", "/session/" + session_ + "/execute/sync",
+                QJsonObject{{"script", script}, {"args", QJsonArray()}})
+        .toString();
 }
 
 bool ChromeDriver::Type(const QString& element, const QString& text) {

@@ -13,8 +13,12 @@ class ChromeDriver {
 public:
     static bool IsInstalled();
 
+    // Whether Open() waits for the page to load. The driver waits a page load time-out on a
+    // page that navigates away while it loads; such pages are opened without waiting.
+    enum class PageLoad { Wait, DontWait };
+
     // Starts the driver and a browser whose every host name reaches 127.0.0.1:`port`.
-    ChromeDriver(const QString& profileFolder, int port);
+    ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad = PageLoad::Wait);
     ~ChromeDriver();
     ChromeDriver(const ChromeDriver&) = delete;
     ChromeDriver& operator=(const ChromeDriver&) = delete;
@@ -28,6 +32,8 @@ public:
     bool Type(const QString& element, const QString& text);
     bool Click(const QString& element);
     QString Address();
+    // What a script returns, as text (empty when it fails).
+    QString Text(const QString& script);
     // Waits until the page's address is no longer `from`; gives the new one (empty on time-out).
     QString WaitForAddressOtherThan(const QString& from, int timeoutMs);
 
