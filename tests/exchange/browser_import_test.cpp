@@ -1,6 +1,7 @@
 #include "exchange/browser_fixtures.h"
 #include "exchange/browser_profiles.h"
 #include "exchange/mozlz4.h"
+#include "exchange/real_chromium.h"
 #include "exchange/real_firefox.h"
 #include "search/charset_text.h"
 #include "search/search_dispatch.h"
@@ -357,37 +358,57 @@ TEST(BrowserImportTest, BuiltInEnginesWithoutTheirAddressesAreRefusedWithTheReas
     EXPECT_TRUE(kv::ForeignEngineError(sources[0].engines[1]).contains("Firefox"));
 }
 
-// The search templates of Chromium's own Google and Yahoo, as the installed Chromium holds them.
-QString ChromiumTemplate(const QByteArray& start) {
-    QFile program("/usr/lib/chromium/chromium");
-    if (!program.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = program.readAll();
-    const qsizetype at = bytes.indexOf(start);
-    if (at < 0) return {};
-    return QString::fromLatin1(bytes.mid(at, bytes.indexOf('\0', at) - at));
-}
+// A profile the installed Chromium made: its own Google and Yahoo, and site searches added
+// through its settings page with their keywords, one sending its words in a legacy charset (set
+// where Chromium keeps it). Each made Chromium's default in turn and searched by Chromium;
+// Korvalen's search must send the same.
+TEST(BrowserImportTest, RealChromiumProfileGivesItsEnginesSearchingAsChromiumDoes) {
+    if (!kvtest::RealChromium::Installed()) GTEST_SKIP() << "chromium is not installed";
+    const QString folder = TempHome::Current().ConfigHome() + "/chromium";
+    const QList<kvtest::ChromiumSiteSearch> siteSearches{
+        {QString::fromUtf8("Wiki é"), "w", "https://w.example/find?q=%s&x=1"},
+        {"Latin", "lat", "https://l.example/s/%s"}};
+    {
+        kvtest::RealChromium chromium(folder);
+        ASSERT_TRUE(chromium.IsReady()) << chromium.LastError().toStdString();
+        for (const kvtest::ChromiumSiteSearch& search : siteSearches)
+            ASSERT_TRUE(chromium.AddSiteSearch(search)) << chromium.LastError().toStdString();
+    }
+    QString error;
+    ASSERT_TRUE(kvtest::RealChromium::SetInputEncoding(folder, "lat", "windows-1252", &error))
+        << error.toStdString();
 
-TEST(BrowserImportTest, ChromiumGoogleAndYahooAreFilledAsChromiumDoesForAPlainSearch) {
-    const QString google = ChromiumTemplate("{google:baseURL}search?q={searchTerms}&");
-    const QString yahoo = ChromiumTemplate("https://search.yahoo.com/search{google:pathWildcard}?");
-    if (google.isEmpty() || yahoo.isEmpty()) GTEST_SKIP() << "chromium is not installed";
-    kvtest::WriteWebData(
-        TempHome::Current().ConfigHome() + "/chromium/Default/Web Data",
-        {{"Google", google, "UTF-8", ""},
-         {"Yahoo!", yahoo, "UTF-8", ""},
-         {"Lens", "{google:baseSearchByImageURL}upload?url={google:imageURL}&q={searchTerms}", "",
-          ""}});
-    const auto sources = kv::FindBrowserSources();
-    ASSERT_EQ(sources.size(), 1u);
-    ASSERT_EQ(sources[0].engines.size(), 3u);
+    const QString title = "Chromium Default: site searches";
     const QString words = QString::fromUtf8("cats & é");
-    EXPECT_EQ(Received(KorvalenSearch(sources[0].engines[0], words)),
-              Received("https://www.google.com/search?q=cats+%26+%C3%A9&sourceid=chrome&ie=UTF-8"));
-    EXPECT_EQ(Received(KorvalenSearch(sources[0].engines[1], words)),
-              Received("https://search.yahoo.com/search?ei=UTF-8&fr=crmas_sfp&p=cats+%26+%C3%A9"));
-    // What needs a picture or a page is refused, and named.
-    EXPECT_TRUE(
-        kv::ForeignEngineError(sources[0].engines[2]).contains("{google:baseSearchByImageURL}"));
+    const std::pair<QString, QString> engines[] = {{"Google", "google.com"},
+                                                   {"Yahoo!", "yahoo.com"},
+                                                   {QString::fromUtf8("Wiki é"), "w"},
+                                                   {"Latin", "lat"}};
+    kvtest::RealChromium chromium(folder);
+    ASSERT_TRUE(chromium.IsReady()) << chromium.LastError().toStdString();
+    const auto sources = kv::FindBrowserSources();
+    for (const auto& [name, keyword] : engines) {
+        SCOPED_TRACE(name.toStdString());
+        const ForeignEngine* engine = FindEngine(sources, title, name);
+        ASSERT_TRUE(engine);
+        ASSERT_EQ(kv::ForeignEngineError(*engine), "");
+        EXPECT_EQ(engine->keywords, QStringList{keyword});
+        const std::optional<QString> opened = chromium.Search(name, words);
+        ASSERT_TRUE(opened) << chromium.LastError().toStdString();
+        const QString ours = KorvalenSearch(*engine, words);
+        EXPECT_EQ(Received(ours), Received(*opened)) << "Chromium opened " << opened->toStdString();
+        // In the path Chromium leaves "&" as it is; both reach the server as the same words.
+        EXPECT_EQ(
+            QByteArray::fromPercentEncoding(QUrl(ours).path(QUrl::FullyEncoded).toLatin1()),
+            QByteArray::fromPercentEncoding(QUrl(*opened).path(QUrl::FullyEncoded).toLatin1()));
+    }
+    const ForeignEngine* latin = FindEngine(sources, title, "Latin");
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->charset, "windows-1252");
+    // Chromium's searches of its own pages cannot be opened by another program.
+    const ForeignEngine* bookmarks = FindEngine(sources, title, "Bookmarks");
+    ASSERT_TRUE(bookmarks);
+    EXPECT_NE(kv::ForeignEngineError(*bookmarks), "");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ bool ChromeDriver::IsInstalled() {
     return QFileInfo::exists(kDriver) && QFileInfo::exists(kBrowser);
 }
 
-ChromeDriver::ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad) {
+ChromeDriver::ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad,
+                           const QStringList& moreArguments) {
     driverPort_ = FreePort();
     driver_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver_.setStandardOutputFile(QProcess::nullDevice());
@@ -40,13 +41,19 @@ ChromeDriver::ChromeDriver(const QString& profileFolder, int port, PageLoad page
         error_ = QStringLiteral("chromedriver did not start");
         return;
     }
-    const QJsonObject options{
-        {"binary", kBrowser},
-        {"args", QJsonArray{"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                            "--disable-background-networking", "--disable-component-update",
-                            "--disable-sync", "--user-data-dir=" + profileFolder,
-                            QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(port),
-                            "--window-size=1000,700"}}};
+    QJsonArray arguments{"--headless",
+                         "--no-sandbox",
+                         "--disable-gpu",
+                         "--no-first-run",
+                         "--disable-background-networking",
+                         "--disable-component-update",
+                         "--disable-sync",
+                         "--user-data-dir=" + profileFolder,
+                         "--window-size=1000,700"};
+    if (port > 0)
+        arguments.append(QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(port));
+    for (const QString& argument : moreArguments) arguments.append(argument);
+    const QJsonObject options{{"binary", kBrowser}, {"args", arguments}};
     const QJsonObject capabilities{
         {"capabilities",
          QJsonObject{{"alwaysMatch", QJsonObject{{"browserName", "chrome"},

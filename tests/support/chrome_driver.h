@@ -17,8 +17,9 @@ public:
     // page that navigates away while it loads; such pages are opened without waiting.
     enum class PageLoad { Wait, DontWait };
 
-    // Starts the driver and a browser whose every host name reaches 127.0.0.1:`port`.
-    ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad = PageLoad::Wait);
+    // Starts the driver and a browser whose every host name reaches 127.0.0.1:`port` (when not 0).
+    ChromeDriver(const QString& profileFolder, int port, PageLoad pageLoad = PageLoad::Wait,
+                 const QStringList& moreArguments = {});
     ~ChromeDriver();
     ChromeDriver(const ChromeDriver&) = delete;
     ChromeDriver& operator=(const ChromeDriver&) = delete;
