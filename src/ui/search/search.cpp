@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kKeyRole = EngineLists::KeyRole;
 constexpr int kImageKeyRole = EngineLists::ImageKeyRole;
+// Room on each side of the name of the engine a keyword chose.
+constexpr int kKeywordNamePadding = 3;
+// Between that name and the words typed.
+constexpr int kNameGap = 3;
 const QColor kFrameBorder(127, 157, 185);
 
 bool IsEnter(int key) {
@@ -229,7 +233,24 @@ void Search::Layout() {
     const int dropLeft = icbEngine_->width() - 16;
     cbeDropDown_->setGeometry(dropLeft, 3, 16, 16);
     cbeSearch_->setGeometry(w - 53, 3, 50, 16);
-    txtText_->setGeometry(imgLogo_->x() + 19, 5, qMax(0, dropLeft - 25), 15);
+    int textLeft = imgLogo_->x() + 19;
+    const int textRoom = qMax(0, dropLeft - 25);
+    int nameWidth = 0;
+    if (lblKeywordEngine_ && !lblKeywordEngine_->isHidden()) {
+        // The name takes at most half the room, so the words typed keep as much.
+        const QString name = ItemText(keywordKey_);
+        const QFontMetrics metrics(lblKeywordEngine_->font());
+        const int padding = 2 * kKeywordNamePadding;
+        nameWidth = qMin(metrics.horizontalAdvance(name) + padding, (textRoom - kNameGap) / 2);
+        const int nameRoom = qMax(0, nameWidth - padding);
+        // Eliding works on unrounded widths: a name measured to fit is shown whole.
+        lblKeywordEngine_->setText(metrics.horizontalAdvance(name) <= nameRoom
+                                       ? name
+                                       : metrics.elidedText(name, Qt::ElideRight, nameRoom));
+        lblKeywordEngine_->setGeometry(textLeft, 2, nameWidth, h - 4);
+        textLeft += nameWidth + kNameGap;
+    }
+    txtText_->setGeometry(textLeft, 5, qMax(0, textRoom - (textLeft - imgLogo_->x() - 19)), 15);
 }
 
 void Search::TakeTextAndSearch() {
@@ -269,11 +290,13 @@ void Search::ApplyKeyword() {
     }
     // Shown as a pick from the list shows it: an engine without a picture shows none.
     SetImage(PictureAt(index));
+    ShowKeywordEngineName();
 }
 
 void Search::EndKeyword() {
     if (keywordKey_.isEmpty()) return;
     keywordKey_.clear();
+    ShowKeywordEngineName();
     const int index = IndexOf(keyBeforeKeyword_);
     keyBeforeKeyword_.clear();
     if (index < 0) {
@@ -292,6 +315,28 @@ void Search::EndKeyword() {
 void Search::ForgetKeyword() {
     keywordKey_.clear();
     keyBeforeKeyword_.clear();
+    ShowKeywordEngineName();
+}
+
+void Search::ShowKeywordEngineName() {
+    if (keywordKey_.isEmpty()) {
+        if (!lblKeywordEngine_ || lblKeywordEngine_->isHidden()) return;
+        lblKeywordEngine_->hide();
+        Layout();
+        return;
+    }
+    if (!lblKeywordEngine_) {
+        // Made on the first keyword only: most sessions never use one.
+        lblKeywordEngine_ = new QLabel(pctBox_);
+        lblKeywordEngine_->setAlignment(Qt::AlignCenter);
+        lblKeywordEngine_->setAutoFillBackground(true);
+        lblKeywordEngine_->setBackgroundRole(QPalette::Highlight);
+        lblKeywordEngine_->setForegroundRole(QPalette::HighlightedText);
+        lblKeywordEngine_->setFont(txtText_->font());
+    }
+    lblKeywordEngine_->setToolTip(ItemText(keywordKey_));
+    lblKeywordEngine_->show();
+    Layout();
 }
 
 void Search::SetEngineTabStop(bool tabStop) {

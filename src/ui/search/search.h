@@ -77,6 +77,9 @@ public:
     CommandButtonEx* SearchButton() const { return cbeSearch_; }
     CommandButtonEx* DropDownButton() const { return cbeDropDown_; }
     QLabel* Logo() const { return imgLogo_; }
+    // The name of the engine a keyword chose, beside the logo; nullptr until a keyword is first
+    // typed, hidden while none is in force.
+    QLabel* KeywordEngineName() const { return lblKeywordEngine_; }
 
     QSize sizeHint() const override;
 
@@ -129,9 +132,12 @@ private:
     void EndKeyword();
     // A choice made by the program: the choice from before a keyword is this one from now on.
     void ForgetKeyword();
+    // Shows the name of the engine the keyword chose, or hides it when none is in force.
+    void ShowKeywordEngineName();
 
     SearchFrame* pctBox_;
     QLabel* imgLogo_;
+    QLabel* lblKeywordEngine_ = nullptr;
     SearchTextBox* txtText_;
     CommandButtonEx* cbeDropDown_;
     CommandButtonEx* cbeSearch_;

@@ -136,6 +136,53 @@ TEST_F(SearchKeywordTest, AnEngineWithoutAPictureShowsNoneAndThePictureFromBefor
     EXPECT_EQ(LogoColour(), QColor(Qt::blue));
 }
 
+// The engine a keyword chose is named beside the logo, in the strip's room: whole when the strip
+// has room for it, shortened otherwise, and gone with the keyword.
+TEST_F(SearchKeywordTest, TheChosenEngineIsNamedBesideTheLogoWhileTheKeywordHolds) {
+    AddEngineWithKeywords("Wikipedia in English", 5, {"we"});
+    OpenThree();
+    Search* box = window->SearchBox();
+    EXPECT_EQ(box->KeywordEngineName(), nullptr);
+    for (const int width : {window->width(), 600}) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        // The window manager applies the new size.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() == width - 48; }));
+        for (const QString name : {"Wiki", "Wikipedia in English"}) {
+            SCOPED_TRACE(name.toStdString());
+            TextBox()->clear();
+            QTest::keyClicks(TextBox(), name == "Wiki" ? "w cats" : "we cats");
+            QLabel* label = box->KeywordEngineName();
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(label->isVisible());
+            const QString shown = label->text();
+            EXPECT_TRUE(shown == name ||
+                        (shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1))))
+                << shown.toStdString();
+            if (width == 600) {
+                EXPECT_EQ(shown, name);
+            }
+            // What is shown fits, and the words typed keep their room after it.
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+            EXPECT_GE(TextBox()->x(), label->geometry().right());
+            EXPECT_GE(TextBox()->width(), label->width());
+            // Drawn on screen: the highlight behind the name, the name's own pixels on it.
+            const QImage drawn = label->grab().toImage();
+            const QColor back = label->palette().color(QPalette::Highlight);
+            EXPECT_EQ(drawn.pixelColor(1, 1), back);
+            bool lettersDrawn = false;
+            for (int x = 0; x < drawn.width() && !lettersDrawn; ++x)
+                for (int y = 0; y < drawn.height() && !lettersDrawn; ++y)
+                    lettersDrawn = drawn.pixelColor(x, y) != back;
+            EXPECT_TRUE(lettersDrawn);
+        }
+        TextBox()->setCursorPosition(3);
+        QTest::keyClick(TextBox(), Qt::Key_Backspace);
+        EXPECT_FALSE(box->KeywordEngineName()->isVisible());
+        EXPECT_EQ(TextBox()->x(), box->Logo()->x() + 19);
+    }
+}
+
 TEST_F(SearchKeywordTest, APickFromTheListOutweighsTheKeyword) {
     OpenThree();
     QTest::keyClicks(TextBox(), "w cats");
