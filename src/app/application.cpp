@@ -13,10 +13,21 @@
 #include "ui/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace kv {
+namespace {
+
+// How long a start waits for a command-line import to give the store back, and how often it
+// looks. Imports read local files and take seconds.
+constexpr int kImportWaitMs = 120000;
+constexpr int kImportPollMs = 100;
+
+}  // namespace
+
 void ShowStoreMessageBox(const StoreMessage& message) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if (message.kind == StoreMessage::Kind::CreateFailed) icon = QMessageBox::Critical;
@@ -50,9 +61,32 @@ void Application::SetMessageSink(EngineStore::MessageSink sink) {
     store_.SetMessageSink(std::move(sink));
 }
 
+bool Application::WaitForImportToEnd() {
+    const QString importLock = SingleInstance::DefaultImportLockPath();
+    if (!SingleInstance::IsHeld(importLock)) return false;
+    qCInfo(lcCommand) << "An import from the command line holds the store; starting after it";
+    const QDeadlineTimer deadline(kImportWaitMs);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(kImportPollMs);
+        if (instance_->TryAcquire()) return true;
+        // The import gave the lock back first: whoever holds it now is an instance.
+        if (!SingleInstance::IsHeld(importLock)) return instance_->TryAcquire();
+    }
+    qCWarning(lcCommand) << "The import still holds the store after" << kImportWaitMs / 1000
+                         << "seconds; not starting";
+    exitCode_ = 1;
+    messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen - Err"),
+                QStringLiteral("Korvalen did not start: an import from the command line (korvalen "
+                               "--import) has held its searches for %1 seconds. Start Korvalen "
+                               "again once the import has ended.")
+                    .arg(kImportWaitMs / 1000));
+    return false;
+}
+
 Application::StartResult Application::Main() {
     instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultLockPath());
-    if (!instance_->TryAcquire()) return StartResult::AlreadyRunning;
+    // A second instance ends silently; an import only holds the lock for a while.
+    if (!instance_->TryAcquire() && !WaitForImportToEnd()) return StartResult::AlreadyRunning;
     // Only now: until this instance holds the lock, the pages may be another one's.
     RemoveSearchPages();
 
@@ -110,7 +144,7 @@ int Application::Run() {
     connect(this, &Application::ExitRequested, qApp, &QCoreApplication::exit);
     switch (Main()) {
         case StartResult::AlreadyRunning:
-            return 0;
+            return exitCode_;
         case StartResult::Failed:
             Shutdown();
             return exitCode_;

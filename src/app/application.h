@@ -68,6 +68,11 @@ signals:
     void ExitRequested(int exitCode);
 
 private:
+    // A command-line import holds the instance lock while it writes the store: the start waits
+    // for it (bounded) and then holds the lock. False when an instance holds the lock, or when
+    // the import did not end in time (the user is told).
+    bool WaitForImportToEnd();
+
     // Takes commands from later starts of the program (korvalen --toggle, --search); false,
     // with the reason in *error, when the socket for them cannot be opened.
     [[nodiscard]] bool ListenForCommands(QString* error);

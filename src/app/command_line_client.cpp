@@ -91,10 +91,15 @@ int RunImportCommand(const InstanceRequest& request, const CommandClientOptions&
             return PrintImportReply(answer.reply, output, errors);
         if (answer.status == InstanceAnswer::Status::NoAnswer)
             return Fail(errors, QStringLiteral("Korvalen is running but %1.").arg(answer.error));
-        SingleInstance lock(options.lockPath);
-        if (lock.TryAcquire()) {
-            qCDebug(lcCommand) << "No running instance; importing into the store here";
-            return ImportIntoStore(request, output, errors);
+        // Taken before the instance lock and held as long: a program started meanwhile sees an
+        // import, not an instance, and waits for it instead of ending as a second instance.
+        SingleInstance importing(options.importLockPath);
+        if (importing.TryAcquire()) {
+            SingleInstance lock(options.lockPath);
+            if (lock.TryAcquire()) {
+                qCDebug(lcCommand) << "No running instance; importing into the store here";
+                return ImportIntoStore(request, output, errors);
+            }
         }
         if (deadline.hasExpired()) {
             return Fail(errors, QStringLiteral("Korvalen is starting but did not take the import "
@@ -137,6 +142,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv) {
     CommandClientOptions options;
     options.socketPath = SingleInstance::DefaultSocketPath();
     options.lockPath = SingleInstance::DefaultLockPath();
+    options.importLockPath = SingleInstance::DefaultImportLockPath();
     options.program = ExecutablePath();
     if (import) return RunImportCommand(commandLine.request, options, stdout, stderr);
     return RunInstanceCommand(commandLine.request, options, stderr);

@@ -13,6 +13,8 @@ struct CommandClientOptions {
     // The running instance's socket and lock (SingleInstance's defaults in the program).
     QString socketPath;
     QString lockPath;
+    // Held while this command imports into the store itself (SingleInstance's default).
+    QString importLockPath;
     // What is started when no instance runs.
     QString program;
     // How long a running instance may take to answer, and a starting one to take commands.

@@ -59,6 +59,10 @@ QString SingleInstance::DefaultLockPath() {
     return QDir(InstanceFolder()).filePath(QStringLiteral("Korvalen.lock"));
 }
 
+QString SingleInstance::DefaultImportLockPath() {
+    return QDir(InstanceFolder()).filePath(QStringLiteral("Korvalen.import.lock"));
+}
+
 QString SingleInstance::DefaultSocketPath() {
     return QDir(InstanceFolder()).filePath(QStringLiteral("Korvalen.socket"));
 }

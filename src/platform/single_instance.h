@@ -22,6 +22,10 @@ public:
     // "Korvalen.socket" beside the lock: where the running instance takes commands from later
     // starts of the program.
     static QString DefaultSocketPath();
+    // "Korvalen.import.lock" beside the lock: held by a command-line import that works on the
+    // store itself, for as long as it holds the instance lock, so that a program started
+    // meanwhile can tell an import from a running instance.
+    static QString DefaultImportLockPath();
     // Whether a live process holds the lock at `lockPath` (without taking it).
     static bool IsHeld(const QString& lockPath);
 

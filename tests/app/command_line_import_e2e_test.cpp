@@ -2,10 +2,13 @@
 // know the new searches at once and the store has one writer.
 #include "desktop_driver.h"
 
+#include "platform/single_instance.h"
 #include "support/temp_home.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <memory>
 
 namespace kvtest {
 namespace {
@@ -60,6 +63,44 @@ TEST_F(ImportIntoRunningTest, TheRunningInstanceImportsAndSearchesWithItAtOnce) 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.output.startsWith("skipped: \"Imported\"")) << run.output.toStdString();
     EXPECT_EQ(korvalen.state(), QProcess::Running);
+    Terminate();
+}
+
+// A program started while a command-line import holds the store (at login, with a setup script
+// importing) waits for the import and then starts, instead of ending as a second instance.
+TEST_F(ImportIntoRunningTest, AProgramStartedDuringAnImportStartsOnceTheImportEnds) {
+    SkipFirstStart();
+    // The locks as an import working on the store itself holds them.
+    auto importing =
+        std::make_unique<kv::SingleInstance>(kv::SingleInstance::DefaultImportLockPath());
+    auto instance = std::make_unique<kv::SingleInstance>(kv::SingleInstance::DefaultLockPath());
+    ASSERT_TRUE(importing->TryAcquire());
+    ASSERT_TRUE(instance->TryAcquire());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LOGGING_RULES", "korvalen.command.info=true");
+    korvalen.setProcessEnvironment(environment);
+    korvalen.start(korvalenProgram, {});
+    ASSERT_TRUE(korvalen.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            said += korvalen.readAllStandardError();
+            return said.contains("holds the store") || korvalen.state() != QProcess::Running;
+        },
+        20000));
+    ASSERT_EQ(korvalen.state(), QProcess::Running) << said.toStdString();
+
+    // The import ends: the instance lock goes first, then the import's own.
+    instance.reset();
+    importing.reset();
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const QString icon = TrayIconWindow();
+            return !icon.isEmpty() && IsEmbedded(icon);
+        },
+        20000));
+    EXPECT_TRUE(kv::SingleInstance::IsHeld(kv::SingleInstance::DefaultLockPath()));
     Terminate();
 }
 
