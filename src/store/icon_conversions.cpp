@@ -103,13 +103,28 @@ QImage ReadPlainBmp24(const QByteArray& file) {
     return image;
 }
 
+// The format of a picture file of one of the allowed formats, told by its first bytes; empty for
+// anything else. Asking Qt's readers instead loads every image plugin installed to ask each.
+QByteArray PictureFormat(const QByteArray& file) {
+    if (file.startsWith("BM")) return "bmp";
+    if (file.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+    if (file.startsWith("GIF87a") || file.startsWith("GIF89a")) return "gif";
+    if (file.startsWith("\xff\xd8\xff")) return "jpeg";
+    // An icon or cursor directory: reserved 0, type 1 or 2, at least one entry.
+    if (file.size() >= 6 && file[0] == 0 && file[1] == 0 && (file[2] == 1 || file[2] == 2) &&
+        file[3] == 0 && (file[4] != 0 || file[5] != 0)) {
+        return "ico";
+    }
+    return {};
+}
+
 QImage ReadPictureFile(const QByteArray& file) {
     if (file.isEmpty()) return {};
     if (QImage plain = ReadPlainBmp24(file); !plain.isNull()) return plain;
     QBuffer buffer;
     buffer.setData(file);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
-    const QByteArray format = QImageReader::imageFormat(&buffer);
+    const QByteArray format = PictureFormat(file);
     if (!IsAllowedFormat(format)) return {};
     if (format == "bmp" && !BmpHoldsItsPixels(file)) return {};
     buffer.seek(0);
