@@ -170,6 +170,9 @@ TEST_F(InstanceSocketTest, TakesOverTheSocketFileOfAnInstanceThatDied) {
 }
 
 TEST_F(InstanceSocketTest, TheSocketFileIsTheOwnersAloneAndGoesWithTheServer) {
+    const QDir folder(TempHome::Current().RuntimeDir());
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList before = folder.entryList(all);
     ASSERT_TRUE(server.Listen(SocketPath()));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(SocketPath()).constData(), &info), 0);
@@ -177,9 +180,10 @@ TEST_F(InstanceSocketTest, TheSocketFileIsTheOwnersAloneAndGoesWithTheServer) {
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(info.st_uid, ::geteuid());
     // Nothing else is left in the folder by the way the socket was made.
-    const QDir folder(TempHome::Current().RuntimeDir());
-    EXPECT_EQ(folder.entryList({"Korvalen.socket*"}, QDir::AllEntries | QDir::System),
-              QStringList{"Korvalen.socket"});
+    QStringList expected = before;
+    expected << "Korvalen.socket";
+    expected.sort();
+    EXPECT_EQ(folder.entryList(all, QDir::Name), expected);
 
     {
         kv::InstanceServer second([](const InstanceRequest&) { return InstanceReply{true, {}}; });

@@ -63,14 +63,16 @@ bool InstanceServer::Fail(const char* doing, const QString& path) {
 bool InstanceServer::Listen(const QString& path) {
     Close();
     error_.clear();
-    // Made under a name of its own, given the owner's rights alone, and then renamed over
-    // `path`: the socket is never reachable with looser rights, and a socket file left by an
-    // instance that died is replaced in one step.
+    // Made under a name of its own beside `path`, given the owner's rights alone, and then
+    // renamed over `path`: the socket is never reachable with looser rights, and a socket file
+    // left by an instance that died is replaced in one step. The name is short, so that it
+    // fits wherever `path` fits.
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray made = target + ".new-" + QByteArray::number(qint64(::getpid()));
+    const QByteArray made =
+        target.left(target.lastIndexOf('/') + 1) + ".kvs" + QByteArray::number(qint64(::getpid()));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (made.size() >= qsizetype(sizeof address.sun_path)) {
+    if (qMax(target.size(), made.size()) >= qsizetype(sizeof address.sun_path)) {
         errno = ENAMETOOLONG;
         const bool failed = Fail("Cannot listen at", path);
         qCWarning(lcPlatform) << "Cannot listen for commands:" << error_;
