@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # search_path_bench.sh <korvalen> <bare_tray_app> [runs] [presses]
+# search_path_bench.sh --smaps <korvalen> <bare_tray_app> [starts]
 #
 # Start-up time, idle memory, hotkey-to-search-window latency and idle wake-ups of korvalen,
 # against a bare Qt tray program with a hotkey and a hidden line-edit window
 # (bench/bare_tray_app.cpp), in a throw-away desktop (tests/support/with-desktop.sh) and a
 # temporary home. Builds nothing: the `bench_search_path` target builds both programs first.
-# Prints a table; figures go to docs/performance.md by hand.
+# Prints a table; figures go to docs/performance.md by hand. With --smaps it prints the idle
+# memory after start-up per mapping instead (bench/startup_smaps.py), in the same surroundings.
 set -euo pipefail
+
+driver=search_path_bench.py
+if [ "${1:-}" = "--smaps" ]; then
+    driver=startup_smaps.py
+    shift
+fi
 
 if [ "$#" -lt 2 ]; then
     echo "usage: $0 <korvalen> <bare_tray_app> [runs] [presses]" >&2
@@ -17,6 +25,10 @@ korvalen="$(realpath "$1")"
 bare="$(realpath "$2")"
 runs="${3:-10}"
 presses="${4:-20}"
+if [ "$driver" = startup_smaps.py ]; then
+    runs="${3:-3}"
+    presses=""
+fi
 python="$(command -v /usr/bin/python3 || command -v python3)"
 
 home="$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-home.XXXXXX")"
@@ -30,4 +42,4 @@ export DBUS_SESSION_BUS_ADDRESS="disabled:"
 unset QT_QPA_PLATFORM KV_BENCH_READY_FILE
 
 "$here/../tests/support/with-desktop.sh" \
-    "$python" "$here/search_path_bench.py" "$korvalen" "$bare" "$runs" "$presses"
+    "$python" "$here/$driver" "$korvalen" "$bare" "$runs" ${presses:+"$presses"}

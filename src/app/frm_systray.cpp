@@ -1,5 +1,6 @@
 #include "app/frm_systray.h"
 
+#include "app/tray_icon.h"
 #include "platform/maker_addresses.h"
 #include "ui/search/window_placement.h"
 #include "ui/widgets/app_images.h"
@@ -12,7 +13,7 @@ frmSystray::frmSystray(Actions actions, SysTray& tray, GlobalHotkeys& hotkeys,
                        const ProgramState& state, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), tray_(tray), state_(state), hotkey_(hotkeys) {
     BuildMenu();
-    tray_.SetIcon(AppImage(kImgProgram));
+    tray_.SetIcon(TrayIcon());
     tray_.SetToolTip(QStringLiteral("Korvalen"));
     // The menu opens when the right button is released over the icon, as a click completes.
     connect(&tray_, &SysTray::MouseUp, this, [this](int button) {

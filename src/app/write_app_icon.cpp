@@ -1,8 +1,10 @@
 // Writes the program's picture for the desktop's menus and launchers: the SVG source, and the
 // same drawing at fixed pixel sizes for the icon themes and tools that take only bitmaps. The
-// installed icons come from the same source as the tray icon.
+// installed icons come from the same source as the tray icon. An output named *.rgba gets the
+// raw pixels instead (premultiplied RGBA, 8 bits a channel, rows top down, no header): the
+// tray's sizes, compiled into the program so that start-up needs no picture decoder.
 //
-// Usage: kv_write_app_icon <output.svg> [<size> <output.png>]...
+// Usage: kv_write_app_icon <output.svg> [<size> <output.png|output.rgba>]...
 #include "ui/widgets/app_image_art.h"
 #include "ui/widgets/app_images.h"
 
@@ -23,7 +25,7 @@ bool WriteSvg(const QByteArray& svg, const QString& path) {
     return file.open(QIODevice::WriteOnly) && file.write(svg) == svg.size() && file.commit();
 }
 
-bool WritePng(const QByteArray& svg, int size, const QString& path) {
+bool WritePicture(const QByteArray& svg, int size, const QString& path) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return false;
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -34,11 +36,22 @@ bool WritePng(const QByteArray& svg, int size, const QString& path) {
         renderer.render(&painter, QRectF(0, 0, size, size));
     }
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (path.endsWith(QLatin1String(".rgba"))) {
+        // Same drawing, bytes in a fixed order: premultiplied to premultiplied loses nothing.
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        const auto bytes = qsizetype(image.sizeInBytes());
+        if (image.bytesPerLine() != size * 4 ||
+            file.write(reinterpret_cast<const char*>(image.constBits()), bytes) != bytes) {
+            return false;
+        }
+        return file.commit();
+    }
+    return image.save(&file, "PNG") && file.commit();
 }
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s <output.svg> [<size> <output.png>]...\n", program);
+    std::fprintf(stderr, "usage: %s <output.svg> [<size> <output.png|output.rgba>]...\n", program);
     return 2;
 }
 
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
         bool isNumber = false;
         const int size = QByteArray(argv[i]).toInt(&isNumber);
         if (!isNumber || size < 1 || size > kLargestSize) return Usage(argv[0]);
-        if (!WritePng(svg, size, QFile::decodeName(argv[i + 1]))) {
+        if (!WritePicture(svg, size, QFile::decodeName(argv[i + 1]))) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[i + 1]);
             return 1;
         }

@@ -1,7 +1,5 @@
 #include "settings/ini_text.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <limits>
 
@@ -9,6 +7,50 @@ namespace kv {
 namespace {
 
 constexpr int kMaxValueLength = 255;
+
+// The settings text is read while the store opens, at every start: plain loops here keep the
+// regular expression engine (and its compiler) out of the start-up.
+bool IsAsciiSpace(QChar c) {
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qsizetype SkipDigits(const QString& text, qsizetype at) {
+    while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+    return at;
+}
+
+// The number at the start of `value` after blanks: a sign, digits with an optional point and
+// fraction (or a point and a fraction), an optional exponent with digits. Empty if none.
+QStringView LeadingNumber(const QString& value) {
+    qsizetype at = 0;
+    while (at < value.size() && IsAsciiSpace(value[at])) ++at;
+    const qsizetype start = at;
+    if (at < value.size() && (value[at] == QLatin1Char('+') || value[at] == QLatin1Char('-'))) ++at;
+    const qsizetype digits = at;
+    at = SkipDigits(value, at);
+    const bool whole = at > digits;
+    if (at < value.size() && value[at] == QLatin1Char('.')) {
+        const qsizetype fraction = SkipDigits(value, at + 1);
+        if (!whole && fraction == at + 1) return {};
+        at = fraction;
+    } else if (!whole) {
+        return {};
+    }
+    if (at < value.size() && (value[at] == QLatin1Char('e') || value[at] == QLatin1Char('E'))) {
+        qsizetype exponent = at + 1;
+        if (exponent < value.size() &&
+            (value[exponent] == QLatin1Char('+') || value[exponent] == QLatin1Char('-'))) {
+            ++exponent;
+        }
+        const qsizetype end = SkipDigits(value, exponent);
+        if (end > exponent) at = end;
+    }
+    return QStringView(value).mid(start, at - start);
+}
 
 bool IsSectionLine(const QString& line) {
     return line.trimmed().startsWith(QLatin1Char('['));
@@ -28,8 +70,18 @@ QString KeyName(const QString& line) {
 }  // namespace
 
 IniText::IniText(const QString& text) {
-    static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\n|\r"));
-    lines_ = text.split(kLineBreak);
+    // Lines end in CR LF, LF or CR alone.
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] != QLatin1Char('\r') && text[at] != QLatin1Char('\n')) continue;
+        lines_.append(text.mid(start, at - start));
+        if (text[at] == QLatin1Char('\r') && at + 1 < text.size() &&
+            text[at + 1] == QLatin1Char('\n')) {
+            ++at;
+        }
+        start = at + 1;
+    }
+    lines_.append(text.mid(start));
     if (!lines_.isEmpty() && lines_.last().isEmpty()) lines_.removeLast();
 }
 
@@ -93,12 +145,10 @@ QString IniText::Text() const {
 }
 
 qint32 ParseIniNumber(const QString& value) {
-    static const QRegularExpression kNumber(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch match = kNumber.match(value);
-    if (!match.hasMatch()) return 0;
+    const QStringView text = LeadingNumber(value);
+    if (text.isEmpty()) return 0;
     bool ok = false;
-    const double number = match.captured(1).toDouble(&ok);
+    const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number)) return 0;
     const double rounded = std::nearbyint(number);  // the default rounding mode: half to even
     if (rounded < std::numeric_limits<qint32>::min() ||

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -58,13 +57,35 @@ QString FolderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
-// What we name our own files beside the store called `storeName`, journals included.
-QRegularExpression LeftoverName(const QString& storeName) {
-    return QRegularExpression(QStringLiteral("^(?:%1%2[A-Za-z0-9]{%3}|\\$KV[A-Za-z0-9]{6}\\.tmp)"
-                                             "(?:-journal|-wal|-shm)?$")
-                                  .arg(QRegularExpression::escape(storeName),
-                                       QRegularExpression::escape(QLatin1String(kBuildMark)))
-                                  .arg(kUniqueLength));
+bool IsUniquePart(QStringView text) {
+    if (text.size() != kUniqueLength) return false;
+    for (const QChar c : text) {
+        const bool letterOrDigit = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                                   (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                                   (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!letterOrDigit) return false;
+    }
+    return true;
+}
+
+// Whether `name` is one of our own files beside the store called `storeName`: a build of it
+// (`<store>.kvnew-XXXXXX`) or an old compaction's copy (`$KVXXXXXX.tmp`), each with or without
+// a journal's suffix. Compared by hand: this runs at every start, where a regular expression
+// would load its engine for one folder listing.
+bool IsLeftoverName(QStringView name, const QString& storeName) {
+    for (const char* suffix : kJournalSuffixes) {
+        if (name.endsWith(QLatin1String(suffix))) {
+            name.chop(qsizetype(std::strlen(suffix)));
+            break;
+        }
+    }
+    const QLatin1String buildMark(kBuildMark);
+    if (name.startsWith(storeName) && name.mid(storeName.size()).startsWith(buildMark))
+        return IsUniquePart(name.mid(storeName.size() + buildMark.size()));
+    const QLatin1String copyStart("$KV"), copyEnd(".tmp");
+    return name.startsWith(copyStart) && name.endsWith(copyEnd) &&
+           IsUniquePart(
+               name.mid(copyStart.size(), name.size() - copyStart.size() - copyEnd.size()));
 }
 
 }  // namespace
@@ -134,10 +155,9 @@ int RemoveStoreLeftovers(const QString& storePath) {
         const QString folder = store.absolutePath();
         if (looked.contains(folder)) continue;
         looked << folder;
-        const QRegularExpression ours = LeftoverName(store.fileName());
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!ours.match(name).hasMatch()) continue;
+            if (!IsLeftoverName(name, store.fileName())) continue;
             const QString leftover = dir.filePath(name);
             if (QFile::remove(leftover)) {
                 ++removed;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -165,6 +166,46 @@ TEST_F(InstanceSocketTest, TakesOverTheSocketFileOfAnInstanceThatDied) {
     ASSERT_TRUE(QFile::exists(SocketPath()));
 
     ASSERT_TRUE(server.Listen(SocketPath()));
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
+}
+
+TEST_F(InstanceSocketTest, TheSocketFileIsTheOwnersAloneAndGoesWithTheServer) {
+    const QDir folder(TempHome::Current().RuntimeDir());
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList before = folder.entryList(all);
+    ASSERT_TRUE(server.Listen(SocketPath()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(SocketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    // Nothing else is left in the folder by the way the socket was made.
+    QStringList expected = before;
+    expected << "Korvalen.socket";
+    expected.sort();
+    EXPECT_EQ(folder.entryList(all, QDir::Name), expected);
+
+    {
+        kv::InstanceServer second([](const InstanceRequest&) { return InstanceReply{true, {}}; });
+        ASSERT_TRUE(second.Listen(TempHome::Current().RuntimeDir() + "/Second.socket"));
+    }
+    EXPECT_FALSE(QFile::exists(TempHome::Current().RuntimeDir() + "/Second.socket"));
+    EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok) << "the first still serves";
+}
+
+TEST_F(InstanceSocketTest, TellsWhyItCannotListen) {
+    const QString missing = TempHome::Current().RuntimeDir() + "/no-such-folder/Korvalen.socket";
+    EXPECT_FALSE(server.Listen(missing));
+    EXPECT_TRUE(server.ErrorString().contains("no-such-folder"))
+        << server.ErrorString().toStdString();
+    EXPECT_TRUE(server.ErrorString().contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+
+    const QString tooLong = TempHome::Current().RuntimeDir() + "/" + QString(120, 'x');
+    EXPECT_FALSE(server.Listen(tooLong));
+    EXPECT_FALSE(QFile::exists(tooLong));
+    EXPECT_FALSE(server.ErrorString().isEmpty());
+
+    ASSERT_TRUE(server.Listen(SocketPath())) << "a failure leaves the server able to listen";
     EXPECT_TRUE(Ask({InstanceRequest::Command::Toggle}).reply.ok);
 }
 

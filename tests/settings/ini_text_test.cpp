@@ -14,6 +14,18 @@ TEST(IniText, ReadsSectionsAndKeysWithoutCaseAndTrimsValues) {
     EXPECT_EQ(ini.ReadString("Missing", "VirtualKey", "65"), "65");
 }
 
+TEST(IniText, LinesEndInCrLfLfOrCrAlone) {
+    const IniText ini(QStringLiteral("[S]\rA=1\r\r\nB=2\n\rC=3\r\n\nD=4"));
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "2");
+    EXPECT_EQ(ini.ReadString("S", "C", ""), "3");
+    EXPECT_EQ(ini.ReadString("S", "D", ""), "4");
+    // Blank lines stay where they were, and one line break at the end makes no empty line.
+    EXPECT_EQ(ini.Text(), "[S]\r\nA=1\r\n\r\nB=2\r\n\r\nC=3\r\n\r\nD=4\r\n");
+    EXPECT_EQ(IniText(QStringLiteral("[S]\nA=1\n")).Text(), "[S]\r\nA=1\r\n");
+    EXPECT_EQ(IniText(QString()).Text(), "");
+}
+
 TEST(IniText, WritesKeysAtTheEndOfTheirSectionInFirstAppearanceOrder) {
     IniText ini;
     ini.WriteString("A", "one", "1");
@@ -48,7 +60,27 @@ TEST(IniText, NumbersAreReadFromTheStartOfTheText) {
                  {"-2147483648", -2147483647 - 1},
                  {"2147483648", 0},
                  {"0x10", 0},
-                 {"٣", 0}};
+                 {"٣", 0},
+                 // A point needs digits on one side; an exponent without digits is not read.
+                 {"5.", 5},
+                 {".5", 0},
+                 {"+.6", 1},
+                 {"-.6", -1},
+                 {".", 0},
+                 {"-", 0},
+                 {"+-1", 0},
+                 {"1.5e1", 15},
+                 {"2E+2", 200},
+                 {"25e-1", 2},
+                 {"7e", 7},
+                 {"7e+", 7},
+                 {"7ee2", 7},
+                 {"1e999", 0},
+                 // Only ASCII blanks come before the number.
+                 {" \t\v\f\r\n8", 8},
+                 {"\u00a08", 0},
+                 {"\u30009", 0},
+                 {"9 1", 9}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseIniNumber(QString::fromUtf8(c.text)), c.number) << c.text;
 }

@@ -254,12 +254,23 @@ TEST_F(StoreFilesTest, AStoreAnotherConnectionHoldsOpenIsNotCompacted) {
 
 TEST_F(StoreFilesTest, OpeningRemovesWhatInterruptedRunsLeftAndNothingElse) {
     ASSERT_TRUE(kv::CreateDefaultStore(store, path));
-    const QStringList leftovers = {"$KVa1B2c3.tmp", "$KVa1B2c3.tmp-journal",
-                                   "Data.kvd.kvnew-Zz9Yy8", "Data.kvd.kvnew-Zz9Yy8-journal"};
+    const QStringList leftovers = {
+        "$KVa1B2c3.tmp",         "$KVa1B2c3.tmp-journal",         "$KV000000.tmp-shm",
+        "Data.kvd.kvnew-Zz9Yy8", "Data.kvd.kvnew-Zz9Yy8-journal", "Data.kvd.kvnew-aaaaaa-wal"};
     const QStringList others = {"$KVa1B2.tmp",
                                 "$KVa1B2c3.tmp.bak",
+                                "$kva1B2c3.tmp",
+                                "$KVa1B2c3.tmp-journal-wal",
+                                "$KVa1B2c3.tmp-JOURNAL",
+                                "$KVa1-2c3.tmp",
+                                "$KVa1B2c3.tmp\n",
                                 "Data.kvd.bak",
                                 "Data.kvd.kvnew-Zz9Yy8.old",
+                                "Data.kvd.kvnew-Zz9Yy8X",
+                                "Data.kvd.kvnew-Zz9Y\u00e98",
+                                "Data.kvd.kvnew-",
+                                "Data.kvdXkvnew-Zz9Yy8",
+                                "xData.kvd.kvnew-Zz9Yy8",
                                 "Other.kvd.kvnew-Zz9Yy8",
                                 "notes.txt"};
     const QDir folder(QFileInfo(path).absolutePath());

@@ -4,12 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
-namespace kv {
+class QSocketNotifier;
 
-class InstanceListener;
+namespace kv {
 
 // The running instance's door for later starts of the program: a local socket that takes one
 // request per connection, hands it to the handler and writes the handler's reply back. Only
@@ -17,7 +18,9 @@ class InstanceListener;
 // connection's peer is checked by its user ID as well. Every request gets a reply line, an
 // error when it is broken, too long, cut off or late. A flood costs a bounded amount: at most
 // kMaxConnections are served at once, each for at most its time-out; a connection beyond
-// that is told at once that the instance is busy.
+// that is told at once that the instance is busy. A plain Unix socket watched by a
+// QSocketNotifier: the instance listens from its start on, and a Qt Network server here would
+// load that library and the ones it brings into every start.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +51,18 @@ public:
     int LiveConnections() const { return live_; }
 
 private:
+    [[nodiscard]] bool Fail(const char* doing, const QString& path);
+    void AcceptPending();
     void Accept(int descriptor);
+    void Close();
 
     Handler handler_;
-    InstanceListener* server_;
+    int listener_ = -1;
+    QString path_;
+    QString error_;
+    QSocketNotifier* incoming_ = nullptr;
+    // Out of descriptors: accepting pauses for a moment instead of spinning.
+    QTimer resume_;
     long long admittedUser_;
     int timeoutMs_ = kRequestTimeoutMs;
     int live_ = 0;
