@@ -91,6 +91,35 @@ TEST_F(ReportSiteTest, ShowsTheDesignedTextsAndPlaces) {
     EXPECT_LT(Email()->geometry().bottom(), Text()->y());
 }
 
+// The address is shown across its whole box, at the desktop's font and at one half as large again,
+// however much room the captions took.
+TEST(ReportSiteLayoutTest, TheAddressFillsItsBoxAtEachFontSize) {
+    const QFont desktopFont = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = desktopFont;
+        font.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(font);
+        frmReportSite dialog([](const QString&, const QString&, const QString&) {});
+        auto* box = dialog.findChild<QLineEdit*>("txtAddress");
+        auto* address = dialog.findChild<QLabel*>("lblAddress");
+        auto* email = dialog.findChild<QLineEdit*>("txtEmail");
+        ASSERT_TRUE(box && address && email);
+        const QRect boxPlace = box->geometry();
+        const QRect shown(address->mapTo(box->parentWidget(), QPoint(0, 0)), address->size());
+        EXPECT_TRUE(boxPlace.contains(shown))
+            << testing::PrintToString(shown) << " in " << testing::PrintToString(boxPlace);
+        // As far from the box's right edge as from its left.
+        EXPECT_NEAR(boxPlace.right() - shown.right(), shown.left() - boxPlace.left(), 1)
+            << testing::PrintToString(shown) << " in " << testing::PrintToString(boxPlace);
+        EXPECT_NEAR(boxPlace.bottom() - shown.bottom(), shown.top() - boxPlace.top(), 1);
+        // The address and email boxes are designed alike.
+        EXPECT_EQ(email->x(), box->x());
+        EXPECT_EQ(email->width(), box->width());
+    }
+    QApplication::setFont(desktopFont);
+}
+
 TEST_F(ReportSiteTest, EachOpeningShowsItsAddressWithEmptyFields) {
     dialog_.ShowMe(QStringLiteral("http://first.example/search?q=1"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog_));

@@ -369,6 +369,31 @@ TEST_F(SettingsDialogsTest, CaptionsUseTheLinuxDesktopsWords) {
     }
 }
 
+// The two frames on the left are designed alike and stay alike however their texts grew them, at
+// the desktop's font and at one half as large again; the hotkey frame stays clear of both.
+TEST_F(SettingsDialogsTest, TheFramesDesignedAlikeAreAsWideAsEachOther) {
+    const QFont desktopFont = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = desktopFont;
+        font.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(font);
+        auto settings = NewSettings();
+        const QRect start = Child<QGroupBox>(*settings, "fraStart")->geometry();
+        const QRect search = Child<QGroupBox>(*settings, "frafrmMain")->geometry();
+        EXPECT_EQ(start.x(), search.x());
+        EXPECT_EQ(start.width(), search.width());
+        for (QGroupBox* frame : settings->findChildren<QGroupBox*>()) {
+            if (frame->objectName() == "fraStart" || frame->objectName() == "frafrmMain" ||
+                frame->parentWidget() != settings.get())
+                continue;
+            EXPECT_FALSE(frame->geometry().intersects(start)) << frame->objectName().toStdString();
+            EXPECT_FALSE(frame->geometry().intersects(search)) << frame->objectName().toStdString();
+        }
+    }
+    QApplication::setFont(desktopFont);
+}
+
 class HotKeyDialogTest : public SettingsDialogsTest {
 protected:
     void SetUp() override {

@@ -112,6 +112,10 @@ frmReportSite::frmReportSite(ReportAction report, QWidget* parent)
     txtEmail_->installEventFilter(this);
     txtText_->installEventFilter(this);
     FitTexts(this);
+    // The address lies over its box wherever making room for the texts moved or widened it.
+    const int inset = twips.Pixels(30);
+    addressBox->setGeometry(txtAddress->geometry().adjusted(inset, inset, -inset, -inset));
+    lblAddress_->setGeometry(addressBox->rect());
     // Centred once: where the user moves it, it shows again.
     CenterOnScreen(this);
 }

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyleOptionViewItem>
 
 namespace kv {
 
@@ -34,6 +35,20 @@ QStringList EngineTreeList::ItemKeys() const {
     for (int i = 0; i < model()->rowCount(); ++i)
         keys << model()->index(i, 0).data(EngineLists::KeyRole).toString();
     return keys;
+}
+
+int EngineTreeList::HeightForRows(int rows) const {
+    // A row as the view's delegate sizes it: a picture beside a line of text.
+    QStyleOptionViewItem row;
+    row.initFrom(this);
+    row.font = font();
+    row.fontMetrics = fontMetrics();
+    row.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    row.text = QStringLiteral("Xg");
+    row.decorationSize = iconSize();
+    const int rowHeight =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), this).height();
+    return header()->sizeHint().height() + rows * rowHeight + 2 * frameWidth();
 }
 
 int EngineTreeList::ItemCount() const {

@@ -21,6 +21,8 @@ public:
     // The list, by engine key.
     QStringList ItemKeys() const;
     int ItemCount() const;
+    // The height that shows the header and `rows` rows of engines whole, at the list's font.
+    int HeightForRows(int rows) const;
     QString ItemText(const QString& key) const;
     // The item's image key: its engine key when the engine has an icon, else empty.
     QString ItemImage(const QString& key) const;

@@ -24,9 +24,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace kv {
@@ -36,6 +39,9 @@ const QString kTitle = QStringLiteral("Korvalen");
 // The window's design size in pixels; the user cannot make it smaller.
 constexpr int kDesignWidth = 209;
 constexpr int kDesignHeight = 225;
+// The rows the list shows at least: as many as the design's size showed before the keywords
+// field took room below the list.
+constexpr int kMinimumListRows = 5;
 
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& tip, int image) {
     auto* button = new QToolButton(parent);
@@ -61,8 +67,6 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     setObjectName(QStringLiteral("frmEngines"));
     setWindowTitle(QStringLiteral("Search Manager"));
     setWindowIcon(AppImage(kImgSearchManager));
-    setMinimumSize(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight);
 
     confirm_ = [this](const QString& text) {
         return ShowMessageBox(this, QMessageBox::Question, kTitle, text,
@@ -87,11 +91,16 @@ frmEngines::frmEngines(EngineStore& store, EngineLists& lists, SettingsRecord& s
     list_ = new EngineTreeList(frame);
     list_->setObjectName(QStringLiteral("lvwList"));
     list_->SetEngines(&lists_);
-    list_->installEventFilter(this);
     frameLayout->addWidget(list_);
     BuildKeywordsField(frame);
     BuildMenu();
+    // Esc closes the window whichever control has the focus: each may keep the key for itself.
+    for (QWidget* control : findChildren<QWidget*>())
+        if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
     layout->setMenuBar(menuBar_);
+
+    UpdateMinimumSize();
+    resize(minimumSize());
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmEngines::RefreshButtons);
@@ -216,6 +225,32 @@ void frmEngines::ShowNotice(const QString& text) {
     }
     notice_->setText(text);
     notice_->show();
+    UpdateMinimumSize();
+}
+
+void frmEngines::UpdateMinimumSize() {
+    if (!list_ || !txtKeywords_) return;
+    list_->setMinimumHeight(list_->HeightForRows(kMinimumListRows));
+    // The field shows a few keywords whole.
+    QStyleOptionFrame field;
+    field.initFrom(txtKeywords_);
+    field.lineWidth =
+        txtKeywords_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &field, txtKeywords_);
+    const QFontMetrics metrics = txtKeywords_->fontMetrics();
+    // The field's own text margin is two pixels on each side.
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("w wiki @google")) + 4,
+                     metrics.height());
+    txtKeywords_->setMinimumWidth(
+        txtKeywords_->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &field, text, txtKeywords_)
+            .width());
+    layout()->invalidate();
+    const int width = std::max(kDesignWidth, layout()->totalMinimumSize().width());
+    // The notice wraps: at the narrowest width it takes the most lines.
+    const int height = std::max(kDesignHeight, layout()->hasHeightForWidth()
+                                                   ? layout()->totalMinimumHeightForWidth(width)
+                                                   : layout()->totalMinimumSize().height());
+    setMinimumSize(width, height);
 }
 
 QString frmEngines::Notice() const {
@@ -338,14 +373,15 @@ void frmEngines::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void frmEngines::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateMinimumSize();
     // A key that went down here and comes up in another window is that window's.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) escapeDown_ = false;
     QWidget::changeEvent(event);
 }
 
 bool frmEngines::eventFilter(QObject* watched, QEvent* event) {
-    // Esc closes the window whichever control has the focus.
-    if (watched == list_ &&
+    if (watched->isWidgetType() &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
         TakeEscape(*static_cast<QKeyEvent*>(event))) {
         return true;
@@ -358,8 +394,8 @@ void frmEngines::ApplySavedSize() {
         // Saved numbers may be anything; the window never grows past the screen's work area.
         const QRect work = PrimaryWorkArea();
         applyingSize_ = true;
-        resize(FitLength(settings_.frmEnginesWidth, kDesignWidth, work.width()),
-               FitLength(settings_.frmEnginesHeight, kDesignHeight, work.height()));
+        resize(FitLength(settings_.frmEnginesWidth, minimumWidth(), work.width()),
+               FitLength(settings_.frmEnginesHeight, minimumHeight(), work.height()));
         applyingSize_ = false;
     }
     savedSize_ = size();

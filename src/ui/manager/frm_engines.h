@@ -110,6 +110,8 @@ private:
     void BuildToolBox(QGroupBox* frame);
     void BuildExchangeItems(QMenu* file);
     void BuildKeywordsField(QGroupBox* frame);
+    // The smallest size that shows every control whole: at least the design's size.
+    void UpdateMinimumSize();
     // Shows the selected engine's keywords, unless the user is editing that engine's.
     void ShowKeywords();
     void ApplySavedSize();

@@ -207,6 +207,15 @@ QString Search::Text() const {
 void Search::SetText(const QString& text) {
     txtText_->setText(text);
 }
+void Search::PasteText(const QString& text) {
+    // The words that chose an engine are replaced; the pasted ones keep the choice from before
+    // until the user edits the keyword away.
+    EndKeyword();
+    keywordDeclined_ = true;
+    txtText_->setText(text);
+    // Text without a keyword, or the same text again, ends the refusal at once.
+    ApplyKeyword();
+}
 void Search::SelectText() {
     txtText_->selectAll();
 }

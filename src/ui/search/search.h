@@ -32,6 +32,9 @@ public:
 
     QString Text() const;
     void SetText(const QString& text);
+    // Puts pasted text into the box: a keyword at its start does not choose an engine, since
+    // only words the user types do.
+    void PasteText(const QString& text);
     // Selects the whole keyword text.
     void SelectText();
     // Moves the keyboard focus into the keyword field.

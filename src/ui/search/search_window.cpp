@@ -242,7 +242,7 @@ void frmSearch::Paste() {
     if (!services_.readClipboard) return;
     services_.readClipboard([this](bool hasText, const QString& text) {
         if (!hasText || !isVisible()) return;
-        search_->SetText(text);
+        search_->PasteText(text);
         search_->SelectText();
     });
 }

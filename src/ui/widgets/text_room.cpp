@@ -188,6 +188,43 @@ bool MakeRoomForOneText(QWidget* container, const std::vector<QWidget*>& childre
     return false;
 }
 
+// Whether no other child stands in `strip` of the container.
+bool IsFree(const std::vector<QWidget*>& children, const QWidget* except, const QRect& strip) {
+    return std::none_of(children.begin(), children.end(), [&](const QWidget* child) {
+        return child != except && child->geometry().intersects(strip);
+    });
+}
+
+// Controls of one column that the design made as wide as each other (and of one row as high) end
+// as wide (high) as the widest (highest) of them, where the room beyond them is free. `design`
+// holds each control's size before any grew, and the positions have not moved since where they
+// share an edge.
+void KeepEqualsEqual(const std::vector<QWidget*>& children, const QHash<QWidget*, QSize>& design) {
+    for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
+        const auto designLength = [&](const QWidget* child) {
+            const QSize size = design.value(const_cast<QWidget*>(child));
+            return along == Qt::Horizontal ? size.width() : size.height();
+        };
+        for (QWidget* child : children) {
+            int longest = Length(child->geometry(), along);
+            for (const QWidget* other : children) {
+                if (Start(other->geometry(), along) == Start(child->geometry(), along) &&
+                    designLength(other) == designLength(child)) {
+                    longest = std::max(longest, Length(other->geometry(), along));
+                }
+            }
+            const int missing = longest - Length(child->geometry(), along);
+            if (missing <= 0) continue;
+            const QRect place = child->geometry();
+            const QRect strip = along == Qt::Horizontal
+                                    ? QRect(place.right() + 1, place.y(), missing, place.height())
+                                    : QRect(place.x(), place.bottom() + 1, place.width(), missing);
+            if (IsFree(children, child, strip))
+                child->resize(child->size() + Along(along, missing));
+        }
+    }
+}
+
 void FitContainer(QWidget* container) {
     const std::vector<QWidget*> children = PlacedChildren(container);
     QHash<QWidget*, QSize> before;
@@ -211,6 +248,7 @@ void FitContainer(QWidget* container) {
     }
     for (int round = 0; round < kMaxRounds && MakeRoomForOneText(container, children); ++round) {
     }
+    KeepEqualsEqual(children, before);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "store/engine_store.h"
 #include "support/engine_rows.h"
 #include "support/temp_home.h"
+#include "support/window_texts.h"
 #include "ui/manager/engine_tree_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,7 @@ protected:
         window = std::make_unique<frmEngines>(store, lists, record, *settingsStore);
         window->ReloadEngines();
         window->show();
+        window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
         window->List().SelectItem(EngineKey(engineId));
     }
@@ -78,6 +82,15 @@ protected:
     std::unique_ptr<frmEngines> window;
     int engineId = 0;
 };
+
+// The pointer leaves the place first: a synchronous move to where it already is would wait for
+// a motion that never comes.
+bool ClickAt(const QWidget* widget, QPoint point) {
+    const QPoint global = widget->mapToGlobal(point);
+    return Xdotool({"mousemove", QString::number(global.x() + 1), QString::number(global.y() + 1),
+                    "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
+                    "click", "1"});
+}
 
 TEST_F(ManagerDesktopTest, EscAnswersTheRemoveQuestionAndLeavesTheManagerShown) {
     // Esc goes down while the question has the focus and answers it; it comes up once the
@@ -110,10 +123,62 @@ TEST_F(ManagerDesktopTest, EscAnswersTheRemoveQuestionAndLeavesTheManagerShown) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
 }
 
-bool ClickAt(const QWidget* widget, QPoint point) {
-    const QPoint global = widget->mapToGlobal(point);
-    return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
-                    "click", "1"});
+// Esc hides the manager from the keywords field too, as it does from the list (above): the field
+// does not keep the key for itself.
+TEST_F(ManagerDesktopTest, EscInTheKeywordsFieldHidesTheManager) {
+    QLineEdit* field = window->txtKeywords();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, 10000));
+    ASSERT_TRUE(ClickAt(field, field->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+}
+
+// At its smallest size the manager shows every text whole, its tool buttons whole and a few rows
+// of the list, at the desktop's font and at one half as large again, also with the notice a first
+// start without a notification area puts above the frame.
+TEST_F(ManagerDesktopTest, AtItsSmallestTheManagerShowsEveryControlWhole) {
+    for (int i = 2; i <= 12; ++i)
+        kvtest::AddEngineRow(store.Definitions(),
+                             {QStringLiteral("Engine %1").arg(i), i, {}, false, {}});
+    window->ReloadEngines();
+    const QFont desktopFont = QApplication::font();
+    for (const bool notice : {false, true}) {
+        if (notice)
+            window->ShowNotice(QStringLiteral(
+                "This desktop has no notification area for Korvalen's icon. Open the search strip "
+                "with Ctrl+Alt+A, with the command \"korvalen --toggle\" or from the application "
+                "menu; the menu's Korvalen entry also offers Manage Searches and Settings."));
+        for (const double scale : {1.0, 1.5}) {
+            SCOPED_TRACE(std::string(notice ? "with" : "without") + " the notice, font x" +
+                         std::to_string(scale));
+            QFont font = desktopFont;
+            font.setPointSizeF(font.pointSizeF() * scale);
+            QApplication::setFont(font);
+            // The new font's events reach the window before its smallest size is asked.
+            QApplication::processEvents();
+            window->resize(window->minimumSize());
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return window->size() == window->minimumSize(); }, 10000));
+            QApplication::processEvents();
+            const QStringList problems = kvtest::TextProblems(window.get());
+            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+            for (auto* button : window->findChildren<QToolButton*>()) {
+                if (button->isHidden() || !button->parentWidget()->isVisible()) continue;
+                EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect())
+                    << button->objectName().toStdString();
+            }
+            const QWidget* rows = window->List().viewport();
+            // As many rows as the design size showed before the keywords field.
+            for (int row = 0; row < 5; ++row) {
+                const QRect place =
+                    window->List().visualRect(window->List().model()->index(row, 0));
+                EXPECT_TRUE(rows->rect().contains(place)) << "row " << row;
+            }
+        }
+    }
+    QApplication::setFont(desktopFont);
 }
 
 // Keywords typed into the field are kept, in the store's file, as soon as the user goes back to

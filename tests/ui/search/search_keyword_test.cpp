@@ -3,9 +3,13 @@
 
 #include "store/engine_keywords.h"
 #include "store/icon_conversions.h"
+#include "ui/search/command_button_ex.h"
 
 #include <QComboBox>
 #include <QLabel>
+
+#include <functional>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -181,6 +185,61 @@ TEST_F(SearchKeywordTest, TheChosenEngineIsNamedBesideTheLogoWhileTheKeywordHold
         EXPECT_FALSE(box->KeywordEngineName()->isVisible());
         EXPECT_EQ(TextBox()->x(), box->Logo()->x() + 19);
     }
+}
+
+// Pasted words are searched whole with the engine chosen before, whether auto-paste or the paste
+// button brought them; a keyword the user then types still picks its engine.
+TEST_F(SearchKeywordTest, PastedTextThatStartsWithAKeywordKeepsTheChosenEngine) {
+    record.frmSearchAutoPaste = true;
+    OpenThree();
+    const struct {
+        const char* how;
+        std::function<void()> paste;
+    } ways[] = {
+        {"auto-paste", [&] { window->ShowMe(); }},
+        {"paste button", [&] { window->PasteButton()->Click(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        window->HideMe();
+        pendingClipboard = nullptr;
+        window->ShowMe();
+        window->SearchBox()->SelectItem(EngineKey(beta));
+        if (std::string(way.how) == "paste button") {
+            // The strip's own auto-paste answered with nothing.
+            ASSERT_TRUE(pendingClipboard);
+            std::exchange(pendingClipboard, nullptr)(false, QString());
+        }
+        // A keyword typed before the paste gives way to the pasted text.
+        QTest::keyClicks(TextBox(), "a ");
+        ASSERT_EQ(Chosen(), "Alpha");
+        if (std::string(way.how) == "paste button") way.paste();
+        ASSERT_TRUE(pendingClipboard);
+        std::exchange(pendingClipboard, nullptr)(true, "w marks the spot");
+        EXPECT_EQ(TextBox()->text(), "w marks the spot");
+        EXPECT_EQ(Chosen(), "Beta");
+        EXPECT_TRUE(window->SearchBox()->KeywordEngineName()->isHidden());
+        EXPECT_EQ(LogoColour(), QColor(Qt::blue));
+        // Editing the pasted words does not make their first word a keyword either.
+        TextBox()->setCursorPosition(TextBox()->text().size());
+        QTest::keyClicks(TextBox(), "s");
+        EXPECT_EQ(Chosen(), "Beta");
+        launcher.targets.clear();
+        QTest::keyClick(TextBox(), Qt::Key_Return);
+        EXPECT_EQ(
+            launcher.targets,
+            QStringList{
+                "http://127.0.0.1/Beta?q=%77%20%6D%61%72%6B%73%20%74%68%65%20%73%70%6F%74%73"});
+    }
+    // Words the user types after the pasted ones are gone pick by keyword again.
+    window->ShowMe();
+    ASSERT_TRUE(pendingClipboard);
+    std::exchange(pendingClipboard, nullptr)(true, "w cats");
+    ASSERT_EQ(Chosen(), "Beta");
+    TextBox()->clear();
+    QTest::keyClicks(TextBox(), "w dogs");
+    EXPECT_EQ(Chosen(), "Wiki");
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(SearchKeywordTest, APickFromTheListOutweighsTheKeyword) {
