@@ -499,7 +499,9 @@ TEST_F(ManagerTest, EscAndCloseHideUntilTheProgramExits) {
 
 TEST_F(ManagerTest, SizeIsSavedIntoTheStoreAndRestored) {
     Open();
-    EXPECT_EQ(window->size(), QSize(209, 225));
+    // The first size is the smallest that shows the window whole, never below the design's.
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(window->size().expandedTo(QSize(209, 225)), window->size());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->resize(300, 410);
@@ -515,16 +517,17 @@ TEST_F(ManagerTest, SizeIsSavedIntoTheStoreAndRestored) {
     Open();
     EXPECT_EQ(window->size(), QSize(300, 410));
 
-    // A saved 0 keeps the design size.
+    // A saved 0 keeps the first size.
     window.reset();
     record.frmEnginesWidth = 0;
     Open();
-    EXPECT_EQ(window->size(), QSize(209, 225));
+    EXPECT_EQ(window->size(), window->minimumSize());
 }
 
 TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize design(209, 225);
+    // The smallest size, which the window has at first.
+    const QSize smallest;
     struct Case {
         int width;
         int height;
@@ -533,11 +536,11 @@ TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
     const Case cases[] = {
         {INT_MAX, INT_MAX, work.size()},
         {INT_MAX, 300, QSize(work.width(), 300)},
-        {100, 100, design},
-        {INT_MIN, 300, design},
-        {300, INT_MIN, design},
-        {-1, -1, design},
-        {0, 0, design},
+        {100, 100, smallest},
+        {INT_MIN, 300, smallest},
+        {300, INT_MIN, smallest},
+        {-1, -1, smallest},
+        {0, 0, smallest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -545,10 +548,11 @@ TEST_F(ManagerTest, SavedSizesAreKeptOnTheScreenAndShowingSavesNothing) {
         record.frmEnginesWidth = c.width;
         record.frmEnginesHeight = c.height;
         Open();
-        EXPECT_EQ(window->size(), c.expected);
+        const QSize expected = c.expected.isValid() ? c.expected : window->minimumSize();
+        EXPECT_EQ(window->size(), expected);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_EQ(window->size(), c.expected);
+        EXPECT_EQ(window->size(), expected);
         EXPECT_TRUE(work.contains(window->pos())) << window->pos().x() << ", " << window->pos().y();
         EXPECT_EQ(record.frmEnginesWidth, c.width);
         EXPECT_EQ(record.frmEnginesHeight, c.height);
