@@ -3,6 +3,7 @@
 #include "platform/capture_link/capture_channel.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/paths.h"
+#include "search/post_page_reader.h"
 #include "store/engine_keywords.h"
 #include "store/engine_lists.h"
 #include "store/engine_store.h"
@@ -247,6 +248,20 @@ void CaptureHost::Receive(const Message& message) {
 
 void CaptureHost::Store(const Message& message) {
     Message reply{.type = MessageType::Saved};
+    // The capture program hosts the pages it learns from: what it sends is checked as any page
+    // is before it is kept, since the browser is handed the stored page as it is.
+    if (message.post) {
+        if (const std::optional<QString> target = NonWebFormTarget(message.data1)) {
+            qCWarning(lcCapture) << "refused a captured search page that sends its form to"
+                                 << *target;
+            reply.text = QStringLiteral(
+                             "This search sends its form to an address that is not a web "
+                             "address (http or https) and was not stored: %1")
+                             .arg(*target);
+            Send(reply);
+            return;
+        }
+    }
     const QString icon = message.icon.isEmpty() ? defaultIcon_ : message.icon;
     int storedId = 0;
     if (message.id == 0) {

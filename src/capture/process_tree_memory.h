@@ -17,7 +17,8 @@ QList<qint64> ProcessTree(qint64 pid);
 // The memory of one process, in bytes: its proportional set size (resident pages, a page
 // shared with n processes counted 1/n, shared memory included) and its proportional swap.
 // Summed over a tree, each page the tree's processes share is counted once, where a sum of
-// resident sizes would count the engine's libraries and shared buffers in every process.
+// resident sizes would count the engine's libraries and shared buffers in every process. Memory
+// held in transparent huge pages counts whole, as the machine holds it.
 [[nodiscard]] std::optional<qint64> ProcessMemory(qint64 pid, QString* error);
 
 // The sum of ProcessMemory over ProcessTree(pid). A descendant that ends while it is read

@@ -1,6 +1,7 @@
 #include "exchange/engine_backup.h"
 
 #include "exchange/exchange_log.h"
+#include "search/post_page_reader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -113,6 +114,15 @@ std::optional<std::vector<EngineRecord>> ReadEngineBackupDocument(const QByteArr
         std::optional<EngineRecord> engine = ReadEngine(rows.at(i));
         if (!engine)
             return refused(QStringLiteral("Search %1 of the backup is damaged.").arg(i + 1));
+        // The browser is handed a POST search's page as it is stored.
+        if (engine->fields.postMethod) {
+            if (const std::optional<QString> target = NonWebFormTarget(engine->fields.data1))
+                return refused(QStringLiteral("Search %1 of the backup, \"%2\", sends its form to "
+                                              "an address that is not a web address (http or "
+                                              "https): %3")
+                                   .arg(i + 1)
+                                   .arg(engine->fields.name, *target));
+        }
         engines.push_back(std::move(*engine));
     }
     if (engines.empty()) return refused(QStringLiteral("The backup holds no searches."));

@@ -2,9 +2,9 @@
 
 #include "exchange/data_url.h"
 #include "exchange/exchange_log.h"
-#include "exchange/post_page_reader.h"
 #include "platform/web_address.h"
 #include "search/charset_text.h"
+#include "search/post_page_reader.h"
 #include "search/search_dispatch.h"
 #include "store/engine_keywords.h"
 #include "store/icon_conversions.h"

@@ -5,6 +5,7 @@
 #include "platform/web_address.h"
 #include "search/charset_text.h"
 #include "search/keyword_encoding.h"
+#include "search/post_page_reader.h"
 #include "search/search_log.h"
 #include "search/search_pages.h"
 #include "search/search_template.h"
@@ -88,14 +89,13 @@ bool SearchDispatcher::DispatchSearch(const QString& searchTemplate, const QStri
         return OpenInBrowser(filled, error);
     }
     // The page sends its form on load: to a web address only, as a GET search goes.
-    const QString action = PostTemplateAction(searchTemplate);
-    if (!IsWebAddress(action)) {
-        qCWarning(lcSearch) << "Refused a search page that sends its form to" << action;
+    if (const std::optional<QString> target = NonWebFormTarget(searchTemplate)) {
+        qCWarning(lcSearch) << "Refused a search page that sends its form to" << *target;
         if (error != nullptr) {
             *error = QStringLiteral(
                          "This search sends its form to an address that is not a web address "
                          "(http or https) and was not opened: %1")
-                         .arg(action);
+                         .arg(*target);
         }
         return false;
     }

@@ -135,20 +135,6 @@ QString BlankQueryValues(const QString& address, const QStringList& names, const
     return address.left(query + 1) + pairs.join(QLatin1Char('&')) + address.mid(fragment);
 }
 
-QString PostTemplateAction(const QString& page) {
-    static const QRegularExpression kForm(QStringLiteral("<form\\b[^>]*\\baction=\"([^\"]*)\""),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = kForm.match(page);
-    if (!match.hasMatch()) return {};
-    QString action = match.captured(1);
-    action.replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&#39;"), QLatin1String("'"))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return action;
-}
-
 QString PostTemplate(const PostForm& form, const QByteArray& body) {
     QString page = QStringLiteral("<html><title>") + HtmlEscape(form.title) +
                    QStringLiteral(

@@ -53,10 +53,6 @@ FormEntries FormUrlDecode(const QByteArray& body, const QString& charset);
 // left empty: what a password field held is never kept.
 QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset);
 
-// The address a POST engine's page sends its form to (HTML references decoded); empty when the
-// page names none.
-QString PostTemplateAction(const QString& page);
-
 // A GET engine's template: the submitted address with the marker as the query placeholder.
 QString GetTemplate(const QString& submittedAddress);
 

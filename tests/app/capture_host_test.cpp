@@ -6,6 +6,7 @@
 #include "store/recordset.h"
 #include "support/child_processes.h"
 #include "support/engine_rows.h"
+#include "support/post_pages.h"
 #include "support/taken_temp_folder.h"
 #include "support/temp_home.h"
 
@@ -110,6 +111,39 @@ TEST_F(CaptureHostTest, TheCaptureMayChangeOnlyTheEngineOpenForEditing) {
     EXPECT_EQ(stored.count(), 0);
     EXPECT_EQ(Field(otherId, "Name").toString(), "Other");
     EXPECT_EQ(Field(firstId_, "Name").toString(), "First");
+}
+
+// The capture program hosts hostile pages: the POST page it sends is checked before it is kept,
+// on an add and on an edit alike.
+TEST_F(CaptureHostTest, APostPageIsStoredOnlyWhenEveryFormGoesToTheWeb) {
+    Plan("save-post");
+    for (const kvtest::PostPageCase& c : kvtest::PostPageCases()) {
+        for (const bool edit : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (edit ? " (edit)" : " (add)"));
+            qputenv("KV_FAKE_CAPTURE_PAGE", c.page.toUtf8());
+            const int engines = store_.Definitions().RecordCount();
+            const QString firstPage = Field(firstId_, "Data1").toString();
+            QSignalSpy stored(host_.get(), &CaptureHost::EngineStored);
+            if (edit) {
+                host_->EditEngine(firstId_);
+            } else {
+                host_->AddEngine();
+            }
+            WaitForClose();
+            if (!c.refused) {
+                ASSERT_EQ(stored.count(), 1);
+                const int id = stored.at(0).at(0).toInt();
+                EXPECT_EQ(id == firstId_, edit);
+                EXPECT_EQ(Field(id, "Data1").toString(), c.page);
+                EXPECT_TRUE(Field(id, "PostMethod").toBool());
+                continue;
+            }
+            EXPECT_EQ(stored.count(), 0);
+            EXPECT_EQ(store_.Definitions().RecordCount(), engines);
+            EXPECT_EQ(Field(firstId_, "Data1").toString(), firstPage);
+        }
+    }
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
 TEST_F(CaptureHostTest, AnEngineThatDoesNotExistOpensNothing) {

@@ -2,6 +2,7 @@
 // engine. Like the real one it waits after its window closed, until it is asked to quit.
 // KV_FAKE_CAPTURE says what it does when asked to add or edit:
 //   save        store an engine (an edit stores the engine it was given) and close
+//   save-post   the same with a POST engine whose page is KV_FAKE_CAPTURE_PAGE
 //   save-other  ask to change another engine than the one it was given
 //   crash       end with a crash
 //   token       present a wrong token first
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
             save.id = message.type == MessageType::Edit ? message.id + (plan == "save-other") : 0;
             save.name = message.type == MessageType::Edit ? message.name + " 2" : "Fake";
             save.data1 = QStringLiteral("http://fake.example/?q=") + kv::kQueryPlaceholder;
+            if (plan == "save-post") {
+                save.post = true;
+                save.data1 = qEnvironmentVariable("KV_FAKE_CAPTURE_PAGE");
+            }
             // "save-fresh" writes the form data afresh, as a new capture of the page does.
             save.data2 = plan == "save-fresh" ? QString() : message.data2;
             save.icon = message.icon;

@@ -3,6 +3,7 @@
 #include "exchange/foreign_engine.h"
 #include "store/engine_store.h"
 #include "store/icon_conversions.h"
+#include "support/post_pages.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -158,6 +159,40 @@ TEST_F(EngineBackupTest, DamagedOrForeignFilesChangeNothingAndSayWhy) {
     QString error;
     EXPECT_FALSE(kv::RestoreEngineBackupFile(target.Catalogue(), backupPath + ".missing", &error));
     EXPECT_TRUE(error.startsWith("The file cannot be read")) << error.toStdString();
+}
+
+// A backup is outside input: the browser would be handed its POST pages as they are.
+TEST_F(EngineBackupTest, APostPageWithAFormThatLeavesTheWebIsNotRestored) {
+    EngineFields get;
+    get.name = "Wiki";
+    get.data1 = "https://wiki.example/?q=1";
+    EngineFields post;
+    post.name = "Shop";
+    post.postMethod = true;
+    ASSERT_NE(source.Catalogue().Add(get, 1), 0);
+    const int postId = source.Catalogue().Add(post, 2);
+    ASSERT_NE(postId, 0);
+    ASSERT_NE(source.Catalogue().Add(get, 3), 0);
+    for (const kvtest::PostPageCase& c : kvtest::PostPageCases()) {
+        SCOPED_TRACE(c.what);
+        const QStringList rowsBefore = DefinitionsRows(target.Path());
+        post.data1 = c.page;
+        ASSERT_TRUE(source.Catalogue().Update(postId, post));
+        ASSERT_TRUE(kv::WriteEngineBackupFile(source.Catalogue(), backupPath, nullptr));
+        QString error;
+        const bool restored = kv::RestoreEngineBackupFile(target.Catalogue(), backupPath, &error);
+        if (!c.refused) {
+            EXPECT_TRUE(restored) << error.toStdString();
+            EXPECT_EQ(DefinitionsRows(target.Path()), DefinitionsRows(source.Path()));
+            continue;
+        }
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(error,
+                  "Search 2 of the backup, \"Shop\", sends its form to an address that is not a "
+                  "web address (http or https): " +
+                      *c.refused);
+        EXPECT_EQ(DefinitionsRows(target.Path()), rowsBefore);
+    }
 }
 
 }  // namespace

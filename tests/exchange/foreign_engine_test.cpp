@@ -1,5 +1,6 @@
 #include "exchange/foreign_engine.h"
 
+#include "search/post_page_reader.h"
 #include "search/search_dispatch.h"
 #include "store/engine_keywords.h"
 #include "store/icon_conversions.h"
@@ -66,11 +67,36 @@ TEST(ForeignEngineTest, PostFieldsArePostedOnceEncodedWithTheWords) {
     EXPECT_TRUE(page.contains("name=\"q\" type=\"hidden\" value=\"a&quot;b\""));
 }
 
+// An imported engine's fields are written into the page as text: markup in them cannot add a
+// form that sends elsewhere.
+TEST(ForeignEngineTest, PostFieldsCannotAddAFormToThePage) {
+    const ForeignEngine engine{
+        .name = "Shop</title><form action=\"javascript:alert(1)\">",
+        .address = "https://shop.example/search",
+        .post = true,
+        .params = {{"q\"><form action=\"javascript:alert(1)\">", "{searchTerms}"},
+                   {"n", "'></form><form id='form' action='vbscript:msgbox(1)'>"}}};
+    ASSERT_EQ(kv::ForeignEngineError(engine), QString());
+    const kv::EngineFields fields = kv::ToEngineFields(engine, {});
+    EXPECT_FALSE(kv::NonWebFormTarget(fields.data1)) << fields.data1.toStdString();
+    EXPECT_EQ(fields.data1.count("<form"), 1) << fields.data1.toStdString();
+    EXPECT_FALSE(Dispatched(fields, "x").isEmpty());
+}
+
 TEST(ForeignEngineTest, RefusesWhatCannotBecomeASearch) {
     const ForeignEngine refused[] = {
         {.name = "", .address = "https://example.org/?q={searchTerms}"},
         {.name = "Ftp", .address = "ftp://example.org/?q={searchTerms}"},
         {.name = "Js", .address = "javascript:alert('{searchTerms}')"},
+        {.name = "PostJs",
+         .address = "javascript:alert('{searchTerms}')",
+         .post = true,
+         .params = {{"q", "{searchTerms}"}}},
+        {.name = "PostData",
+         .address = "data:text/html,<form action=\"{searchTerms}\">",
+         .post = true,
+         .params = {{"q", "{searchTerms}"}}},
+        {.name = "PostVbs", .address = "vbscript:msgbox({searchTerms})", .post = true},
         {.name = "NoTerms", .address = "https://example.org/"},
         {.name = "PostNoTerms",
          .address = "https://example.org/",

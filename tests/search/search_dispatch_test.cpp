@@ -2,6 +2,7 @@
 
 #include "platform/browser_launcher.h"
 #include "support/fake_browser.h"
+#include "support/post_pages.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -332,6 +333,28 @@ TEST_F(DispatchTest, OnlyPagesThatPostToWebAddressesAreOpened) {
                                  "web address (http or https)"))
                 << error.toStdString();
         }
+    }
+    ASSERT_TRUE(browser_.WaitForCount(opened, 10000));
+    EXPECT_EQ(browser_.Received().size(), opened);
+    EXPECT_EQ(dispatcher.PendingPages(), opened);
+}
+
+// Any form of a stored page may be the one sent: a harmless form first does not make it safe.
+TEST_F(DispatchTest, APostPageIsOpenedOnlyWhenEveryFormGoesToTheWeb) {
+    SearchDispatcher dispatcher(launcher_);
+    int opened = 0;
+    for (const kvtest::PostPageCase& c : kvtest::PostPageCases()) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_EQ(dispatcher.DispatchSearch(c.page, "ab", true, &error), !c.refused);
+        if (!c.refused) {
+            ++opened;
+            continue;
+        }
+        EXPECT_EQ(error,
+                  "This search sends its form to an address that is not a web address (http or "
+                  "https) and was not opened: " +
+                      *c.refused);
     }
     ASSERT_TRUE(browser_.WaitForCount(opened, 10000));
     EXPECT_EQ(browser_.Received().size(), opened);

@@ -1,8 +1,8 @@
 #include "ui/manager/import_plan.h"
 
 #include "exchange/exchange_log.h"
-#include "exchange/post_page_reader.h"
 #include "search/charset_text.h"
+#include "search/post_page_reader.h"
 #include "store/engine_keywords.h"
 #include "store/property_bag.h"
 #include "store/table_schema.h"

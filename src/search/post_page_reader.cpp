@@ -1,4 +1,6 @@
-#include "exchange/post_page_reader.h"
+#include "search/post_page_reader.h"
+
+#include "platform/web_address.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -7,7 +9,7 @@ namespace kv {
 namespace {
 
 const QRegularExpression& StartTag() {
-    static const QRegularExpression tag(QStringLiteral("<(form|input|/form)\\b([^>]*)>"),
+    static const QRegularExpression tag(QStringLiteral("<(form|input|button|/form)\\b([^>]*)>"),
                                         QRegularExpression::CaseInsensitiveOption);
     return tag;
 }
@@ -80,6 +82,8 @@ std::optional<PostPage> ReadPostPage(const QString& page) {
             if (form) break;
             continue;
         }
+        // A button is sent only when it submits the form, and the page's script submits none.
+        if (name == u"button") continue;
         const QHash<QString, QString> attributes = Attributes(tag.captured(2));
         if (name == u"form") {
             if (form) break;
@@ -96,6 +100,26 @@ std::optional<PostPage> ReadPostPage(const QString& page) {
                                  attributes.value(QStringLiteral("value"))});
     }
     return form;
+}
+
+std::optional<QString> NonWebFormTarget(const QString& page) {
+    bool anyForm = false;
+    auto tags = StartTag().globalMatch(page);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch tag = tags.next();
+        const QString name = tag.captured(1).toLower();
+        if (name == u"/form") continue;
+        const QHash<QString, QString> attributes = Attributes(tag.captured(2));
+        const bool form = name == u"form";
+        anyForm = anyForm || form;
+        const QString key = form ? QStringLiteral("action") : QStringLiteral("formaction");
+        // A field's or button's own target counts only where it names one.
+        if (!form && !attributes.contains(key)) continue;
+        const QString target = attributes.value(key);
+        if (!IsWebAddress(target)) return target;
+    }
+    if (!anyForm) return QString(QLatin1String(""));
+    return std::nullopt;
 }
 
 }  // namespace kv

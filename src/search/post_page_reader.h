@@ -21,4 +21,12 @@ struct PostPage {
 // The page's first form; nothing when the page has no form with an action.
 [[nodiscard]] std::optional<PostPage> ReadPostPage(const QString& page);
 
+// The first address the page could send a form to that is not a web address (http or https),
+// read as the browser reads it: every form's action, and the formaction of every button or
+// field that names its own. A stored page may hold other forms before the one its script sends,
+// and any of them may be the one sent, so each is checked. A form without an action, and a page
+// without a form, give "": such a form goes back to the page's own file. Nothing when every form
+// goes to the web.
+[[nodiscard]] std::optional<QString> NonWebFormTarget(const QString& page);
+
 }  // namespace kv
