@@ -41,10 +41,27 @@
   function offered(el) {
     if (!el || el.nodeType !== 1 || el.disabled || el.readOnly) return false;
     const tag = el.localName;
-    if (tag === 'textarea') return true;
+    if (tag === 'textarea') return oneLineBox(el);
     if (tag !== 'input') return false;
     // A missing or unknown type reads as "text".
     return ['text', 'search', 'url'].includes(String(el.type).toLowerCase());
+  }
+  // A text area is a search box when it is used as a one-line box: one row, or marked by the
+  // page as its search. A multi-line text area is for messages, not searches.
+  function oneLineBox(el) {
+    if (el.getAttribute('rows') !== null && el.rows === 1) return true;
+    if (String(el.getAttribute('enterkeyhint')).toLowerCase() === 'search') return true;
+    const namesSearch = (name) => /search/i.test(el.getAttribute(name) || '');
+    if (['aria-label', 'name', 'placeholder'].some(namesSearch)) return true;
+    for (let node = el.parentNode; node;) {
+      if (node.nodeType === 1 &&
+          (node.localName === 'search' ||
+           String(node.getAttribute('role')).toLowerCase().split(/\s+/).includes('search'))) {
+        return true;
+      }
+      node = node.parentNode || (node.nodeType === 11 ? node.host : null);
+    }
+    return false;
   }
   // The element under the event, inside open shadow roots too.
   function targetOf(e) {
@@ -271,10 +288,12 @@
     }
     form.requestSubmit();
   }
+  // A text area's Enter would only start a new line: for a one-line box in a form, OK sends
+  // the form as its button does, as it does for every other field.
   function pressEnter(el, form) {
     let go = el.dispatchEvent(keyEvent('keydown'));
     if (go) go = el.dispatchEvent(keyEvent('keypress'));
-    if (go && form && el.localName !== 'textarea') submitImplicitly(form);
+    if (go && form) submitImplicitly(form);
     el.dispatchEvent(keyEvent('keyup'));
   }
 

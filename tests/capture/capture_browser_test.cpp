@@ -183,6 +183,64 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
 }
 
+// A text area is offered only where it serves as a one-line search box; a page with only
+// multi-line ones offers nothing.
+TEST_F(CaptureBrowserTest, OnlyTextAreasUsedAsOneLineBoxesAreOffered) {
+    const struct {
+        const char* id;
+        const char* attributes;
+        bool offered;
+    } boxes[] = {
+        {"six", "rows=\"6\" name=\"message\"", false},
+        {"plain", "name=\"comment\"", false},
+        {"one", "rows=\"1\" name=\"q\"", true},
+        {"labelled", "aria-label=\"Search\"", true},
+        {"named", "name=\"search_terms\"", true},
+        {"hint", "placeholder=\"Search the docs\"", true},
+        {"key", "enterkeyhint=\"search\"", true},
+        {"inrole", "", true},
+    };
+    QByteArray page =
+        "<html><head><style>textarea{display:block;margin:6px;width:200px;height:24px;"
+        "border:3px dotted green}</style><script>window.ups = 0;"
+        "addEventListener('mouseup', () => ++window.ups);</script></head><body>";
+    QByteArray multiLineOnly = page;
+    for (const auto& box : boxes) {
+        const QByteArray area =
+            QByteArray("<textarea id=\"") + box.id + "\" " + box.attributes + "></textarea>";
+        page += QByteArray(box.id) == "inrole" ? "<div role=\"search\">" + area + "</div>" : area;
+        if (!box.offered) multiLineOnly += area;
+    }
+    // Each click has reached the page once the page's own listener, the last to hear it, has.
+    int clicks = 0;
+    const auto clickAndWait = [&](const char* id) {
+        Click(QStringLiteral("#") + id);
+        ++clicks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RunJs(Page(), "window.ups").toInt() >= clicks; },
+                                    kWaitMs));
+    };
+
+    Server().SetPage("/areas.html", page + "</body></html>");
+    window_->AddEngine();
+    Open(Site("/areas.html"));
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.id);
+        clickAndWait(box.id);
+        EXPECT_EQ(BorderColour(QStringLiteral("#") + box.id), box.offered ? kRed : kOwn);
+    }
+
+    Server().SetPage("/letters.html", multiLineOnly + "</body></html>");
+    window_->AddEngine();
+    Open(Site("/letters.html"));
+    clicks = 0;
+    for (const auto& box : boxes) {
+        if (box.offered) continue;
+        clickAndWait(box.id);
+        EXPECT_EQ(BorderColour(QStringLiteral("#") + box.id), kOwn);
+    }
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
+}
+
 TEST_F(CaptureBrowserTest, ClickingIntoThePageKeepsItAndTheChosenField) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();
