@@ -198,12 +198,14 @@
   function formOf(el) {
     return el.form || null;
   }
-  function passwordNames(form) {
-    if (!form) return [];
-    return Array.from(form.elements)
-        .filter((el) => el.localName === 'input' && String(el.type).toLowerCase() === 'password')
-        .map((el) => el.name)
-        .filter((name) => name !== '');
+  function isPassword(el) {
+    return el.localName === 'input' && String(el.type).toLowerCase() === 'password';
+  }
+  // The password fields a submission from `el` can read: its form's and its document's.
+  function passwordFields(el, form) {
+    const found = new Set(Array.from(el.ownerDocument.getElementsByTagName('input')));
+    if (form) for (const control of Array.from(form.elements)) found.add(control);
+    return Array.from(found).filter(isPassword);
   }
 
   // The form's controls as the engine records them, in document order. What a password field
@@ -238,11 +240,10 @@
     }
     return list;
   }
-  function entriesOf(formData, secret) {
+  function entriesOf(formData) {
     const list = [];
     for (const [name, value] of formData) {
-      const text = typeof value === 'string' ? lines(value) : value.name;
-      list.push([lines(name), secret.includes(name) ? '' : text]);
+      list.push([lines(name), typeof value === 'string' ? lines(value) : value.name]);
     }
     return list;
   }
@@ -314,7 +315,11 @@
           el: el, form: form, entries: null, value: el.value,
           target: form ? form.getAttribute('target') : null,
           noValidate: form ? form.noValidate : false,
+          // What the user typed into password fields stays out of the address and the entries,
+          // whatever the fields are called: they are empty while the form is sent.
+          passwords: passwordFields(el, form).map((field) => [field, field.value]),
         };
+        for (const [field] of capture.passwords) setValue(field, '');
         if (form) {
           // The results come to this window, whatever the page asked for, and a text that a
           // field's own checks would refuse is sent all the same.
@@ -324,7 +329,7 @@
           // handlers had their say.
           form.ownerDocument.addEventListener('formdata', (e) => {
             if (capture && capture.entries === null && e.target === capture.form) {
-              capture.entries = entriesOf(e.formData, passwordNames(capture.form));
+              capture.entries = entriesOf(e.formData);
             }
           }, true);
         }
@@ -352,7 +357,6 @@
         enctype: form ? (form.getAttribute('enctype') || '') : '',
         entries: c.entries,
         records: records(form, c.el),
-        passwords: passwordNames(form),
       };
       here.abort();
       return result;
@@ -362,6 +366,13 @@
       const c = capture;
       capture = null;
       if (!c) return true;
+      for (const [field, value] of c.passwords) {
+        try {
+          setValue(field, value);
+        } catch (e) {
+          // A field the page has changed into another kind keeps what it holds now.
+        }
+      }
       try {
         typeInto(c.el, c.value);
         if (c.form) {

@@ -207,8 +207,9 @@ void frmWebBrowser::AskForSearchButton() {
 bool frmWebBrowser::FillGetEngine(const QVariantMap& result, const Navigation& navigation,
                                   capture::Message& save, cData& bag) {
     const QString pageCharset = result.value(QStringLiteral("charset")).toString();
-    const QStringList passwords = result.value(QStringLiteral("passwords")).toStringList();
-    const QString address = BlankQueryValues(Encoded(navigation.url), passwords, pageCharset);
+    // The script emptied the password fields while the form was sent: the address holds none
+    // of what the user typed into them.
+    const QString address = Encoded(navigation.url);
     QString why;
     const std::optional<LearnedAddress> learned =
         LearnSearchAddress(address, probe_, pageCharset, &why);

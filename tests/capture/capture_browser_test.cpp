@@ -308,6 +308,43 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
     EXPECT_TRUE(boxes_.isEmpty());
 }
 
+// What the user typed into a password field never reaches the engine, whatever the field is
+// called and however the page's charset writes its name; the field has it back afterwards.
+TEST_F(CaptureBrowserTest, PasswordsStayOutOfTheAddressWhateverTheirNames) {
+    const struct {
+        const char* name;
+        const char* charset;
+        QByteArray passwordName;
+        const char* sentName;
+    } cases[] = {
+        {"a name with a line break", "utf-8", "pw&#10;x", "pw%0D%0Ax"},
+        {"a name the charset cannot write", "windows-1252",
+         "&#1087;&#1072;&#1088;&#1086;&#1083;&#1100;",
+         "%26%231087%3B%26%231072%3B%26%231088%3B%26%231086%3B%26%231083%3B%26%231100%3B"},
+    };
+    storeOk_ = false;  // the window stays, to show the field afterwards
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server().SetPage("/login.html",
+                         "<html><body><form action=\"/find\"><input name=\"q\" id=\"q\">"
+                         "<input type=\"password\" id=\"pw\" name=\"" +
+                             c.passwordName + "\"></form></body></html>",
+                         "text/html; charset=" + QByteArray(c.charset));
+        saves_.clear();
+        boxes_.clear();
+        window_->AddEngine();
+        Open(Site("/login.html"));
+        RunJs(Page(), "document.getElementById('pw').value = 'hunter2SECRET'");
+        CaptureWith("#q");
+        ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+        EXPECT_EQ(saves_.first().data1,
+                  Site("/find?q=") + kQueryPlaceholder + "&" + c.sentName + "=");
+        EXPECT_FALSE(saves_.first().data2.contains("hunter2"))
+            << saves_.first().data2.toStdString();
+        EXPECT_EQ(RunJs(Page(), "document.getElementById('pw').value").toString(), "hunter2SECRET");
+    }
+}
+
 TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
     Server().SetPage("/get.html", kGetForm);
     Server().SetPage("/still.html",
