@@ -137,7 +137,15 @@
   function watch(doc) {
     if (watched.has(doc)) return;
     watched.add(doc);
-    doc.addEventListener('mouseover', (e) => e.isTrusted && enter(targetOf(e)), true);
+    doc.addEventListener('mouseover', (e) => {
+      if (!e.isTrusted) return;
+      const target = targetOf(e);
+      enter(target);
+      // The window says what a click in a frame of another origin does.
+      if (isFrame(target) && !frameDocument(target) && target.src) {
+        tell('foreignFrameHovered', String(target.src));
+      }
+    }, true);
     doc.addEventListener('mousemove', (e) => e.isTrusted && enter(targetOf(e)), true);
     doc.addEventListener('mouseout', (e) => e.isTrusted && leave(targetOf(e)), true);
     doc.addEventListener('mouseup', (e) => {
@@ -486,9 +494,10 @@
   // ---- The window's calls ----
 
   // Calls the window through the channel, or as soon as it is up.
-  function tell(name) {
-    if (bridge) bridge[name]();
-    else pending.push(name);
+  function tell(name, argument) {
+    if (!bridge) pending.push([name, argument]);
+    else if (argument === undefined) bridge[name]();
+    else bridge[name](argument);
   }
 
   window.kvCapture = {
@@ -534,7 +543,7 @@
   if (typeof qt !== 'undefined' && qt.webChannelTransport) {
     new QWebChannel(qt.webChannelTransport, (channel) => {
       bridge = channel.objects.bridge;
-      for (const name of pending.splice(0)) tell(name);
+      for (const [name, argument] of pending.splice(0)) tell(name, argument);
     });
   }
 })();

@@ -15,9 +15,12 @@ public slots:
     // The user chose a field (or a restored engine's field was marked), in the page or in a
     // frame of its origin.
     void fieldChosen() { emit FieldChosen(); }
+    // The mouse went over a frame of another origin, whose page is at `address`.
+    void foreignFrameHovered(const QString& address) { emit ForeignFrameHovered(address); }
 
 signals:
     void FieldChosen();
+    void ForeignFrameHovered(const QString& address);
 };
 
 }  // namespace kv

@@ -224,6 +224,8 @@ void frmWebBrowser::BuildControls() {
     });
     connect(new PageClickWatch(webBrowser_), &PageClickWatch::LeftPressed, this,
             &frmWebBrowser::OpenFrameAt);
+    connect(bridge_, &CaptureBridge::ForeignFrameHovered, this,
+            &frmWebBrowser::ForeignFrameHovered);
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);

@@ -177,6 +177,7 @@ private:
     void EndCapture();
 
     // A click in a frame from another site opens that frame's page.
+    void ForeignFrameHovered(const QString& address);
     void OpenFrameAt(QPoint at);
     void OpenFramePage(const QUrl& frame);
 

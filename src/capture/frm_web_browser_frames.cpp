@@ -11,6 +11,23 @@
 
 namespace kv {
 
+namespace {
+
+bool IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+}  // namespace
+
+void frmWebBrowser::ForeignFrameHovered(const QString& address) {
+    const QUrl frame(address);
+    if (captureMode_ != kBrowsing || !IsWebAddress(frame)) return;
+    statusText_->setText(QStringLiteral("This frame comes from %1: click in it to open its page "
+                                        "and choose a field there.")
+                             .arg(frame.host()));
+}
+
 void frmWebBrowser::OpenFrameAt(QPoint at) {
     if (captureMode_ != kBrowsing) return;
     // The page's coordinates are the view's over its zoom.
@@ -28,8 +45,7 @@ void frmWebBrowser::OpenFrameAt(QPoint at) {
 }
 
 void frmWebBrowser::OpenFramePage(const QUrl& frame) {
-    const QString scheme = frame.scheme().toLower();
-    if (!frame.isValid() || (scheme != u"http" && scheme != u"https")) return;
+    if (!IsWebAddress(frame)) return;
     qCInfo(lcCapture) << "opening the page of a frame from another site:" << frame;
     const QString notice = QStringLiteral(
                                "The field clicked is in a frame from %1: that frame's "

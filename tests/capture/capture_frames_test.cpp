@@ -156,7 +156,33 @@ TEST_F(FramedCaptureTest, FieldsOfTheSitesFramesAreChosenHereAndAnotherSitesFram
     EXPECT_EQ(Ask("same").value("colour").toString(), kRed);
     EXPECT_EQ(BorderColour("#top"), kOwn);
 
-    // A field in the other site's frame: its page opens, and its field is chosen there.
+    // A frame the page adds later is reached as well.
+    RunJs(Page(),
+          "const late = document.createElement('iframe'); late.id = 'late';"
+          "late.src = '/inner-get.html'; late.style.top = '300px'; document.body.append(late);");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return RunJs(Page(),
+                         "!!document.getElementById('late').contentDocument"
+                         ".getElementById('q')")
+                .toBool();
+        },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ClickIn("late");
+            return Ask("late").value("colour").toString() == kRed;
+        },
+        kWaitMs));
+    EXPECT_TRUE(WaitForFrameBorder("same", kOwn));
+
+    // A field in the other site's frame: the status bar says what a click there does, its page
+    // opens, and its field is chosen there.
+    MoveInto("cross");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Status().startsWith("This frame comes from www.other-site.example"); },
+        kWaitMs))
+        << Status().toStdString();
     OpenCrossFrameByClick();
     EXPECT_FALSE(window_->cmdOk()->isEnabled());
     // The view of a page from another site may take a moment before it takes the mouse.
