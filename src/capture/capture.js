@@ -161,7 +161,7 @@
     watchFramesIn(doc);
     if (doc !== document && restoring && !chosen) restoreIn(doc, restoring);
   }
-  // This document first, then its frames' in document order, deepest last.
+  // This document, and the documents of its frames, each after the document that holds it.
   function documents() {
     const list = [];
     const add = (doc) => {
