@@ -1,17 +1,16 @@
-// Field marking and the capture for the capture browser. Runs in an isolated world of every
-// frame of the page, so the page's own scripts see neither this object nor the channel to the
-// window. The channel exists only in the top frame (the channel script, qwebchannel.js, is
-// placed before this text).
+// Field marking and the capture for the capture browser. Runs in an isolated world of the top
+// frame only, so the page's own scripts see neither this object nor the channel to the window
+// (the channel script, qwebchannel.js, is placed before this text).
 //
-// Frames talk to the top frame's copy of this script over a MessageChannel made for each frame
-// document: a frame asks for it with a message that carries nothing, and the top frame hands one
-// port over. Nothing that travels on a window's message events is obeyed, and no secret is sent
-// where page scripts could read it; a frame's page could at most speak for its own frame, which
-// its own form does anyway. A frame's claim that its field was chosen counts only while the
-// user's focus is in that frame.
+// Nothing here listens to or posts a window message, and no channel of any kind leads to a
+// frame: any script of the page, in any frame, would see such messages and could answer them
+// first. Fields in frames of the page's own origin are reached from here, through each frame's
+// document, so only the user's real click chooses a field and the capture types and submits
+// there itself. Frames of other origins cannot be reached: the window offers their page as a
+// page of its own instead (see frameAt).
 (function () {
   'use strict';
-  const isTop = window === window.top;
+  if (window !== window.top) return;
   const kHover = '#FFFF00';
   const kChosen = '#FF0000';
   // Inline properties the marks set; each field gets its own values back.
@@ -24,15 +23,11 @@
   let bridge = null;
   let hovered = null;  // {el, saved}
   let chosen = null;   // {el, saved}
-  let capture = null;  // the capture under way in this frame
-  // The top frame: the frame whose copy holds the chosen field, when not this one.
-  let chosenFrame = null;
-  // The top frame: the port of each frame document that asked for one.
-  const ports = new Map();
-  // The top frame: the last restore asked for, handed to frames that come later.
+  let capture = null;  // the capture under way
+  // The last restore asked for, tried again in frame documents that come later.
   let restoring = null;
-  // A frame: its port to the top frame.
-  let topPort = null;
+  // The documents whose events are heard: this one and those of its same-origin frames.
+  const watched = new WeakSet();
   // Calls for the window made before the channel was up.
   const pending = [];
 
@@ -41,10 +36,27 @@
   function offered(el) {
     if (!el || el.nodeType !== 1 || el.disabled || el.readOnly) return false;
     const tag = el.localName;
-    if (tag === 'textarea') return true;
+    if (tag === 'textarea') return oneLineBox(el);
     if (tag !== 'input') return false;
     // A missing or unknown type reads as "text".
     return ['text', 'search', 'url'].includes(String(el.type).toLowerCase());
+  }
+  // A text area is a search box when it is used as a one-line box: one row, or marked by the
+  // page as its search. A multi-line text area is for messages, not searches.
+  function oneLineBox(el) {
+    if (el.getAttribute('rows') !== null && el.rows === 1) return true;
+    if (String(el.getAttribute('enterkeyhint')).toLowerCase() === 'search') return true;
+    const namesSearch = (name) => /search/i.test(el.getAttribute(name) || '');
+    if (['aria-label', 'name', 'placeholder'].some(namesSearch)) return true;
+    for (let node = el.parentNode; node;) {
+      if (node.nodeType === 1 &&
+          (node.localName === 'search' ||
+           String(node.getAttribute('role')).toLowerCase().split(/\s+/).includes('search'))) {
+        return true;
+      }
+      node = node.parentNode || (node.nodeType === 11 ? node.host : null);
+    }
+    return false;
   }
   // The element under the event, inside open shadow roots too.
   function targetOf(e) {
@@ -82,20 +94,14 @@
     else putBack(el, hovered.saved);
     hovered = null;
   }
-  // `restored`: chosen for an engine being edited, not by the user's click.
-  function choose(el, restored) {
+  function choose(el) {
     if (!offered(el) || (chosen && chosen.el === el)) return;
     unchoose();
     // A field clicked was hovered first: what it had then is its own.
     const saved = (hovered && hovered.el === el) ? hovered.saved : saveMarks(el);
     chosen = {el: el, saved: saved};
     mark(el, kChosen);
-    if (isTop) {
-      takeChoice(null);
-      tell('fieldChosen');
-    } else {
-      send({type: 'chosen', restored: !!restored});
-    }
+    tell('fieldChosen');
   }
   function unchoose() {
     if (!chosen) return;
@@ -103,13 +109,71 @@
     chosen = null;
   }
 
-  // Only the user's own mouse counts, not events a page script makes up.
-  document.addEventListener('mouseover', (e) => e.isTrusted && enter(targetOf(e)), true);
-  document.addEventListener('mousemove', (e) => e.isTrusted && enter(targetOf(e)), true);
-  document.addEventListener('mouseout', (e) => e.isTrusted && leave(targetOf(e)), true);
-  document.addEventListener('mouseup', (e) => {
-    if (e.isTrusted && e.button === 0) choose(targetOf(e));
-  }, true);
+  // ---- The page's documents ----
+
+  function isFrame(el) {
+    return !!el && el.nodeType === 1 && (el.localName === 'iframe' || el.localName === 'frame');
+  }
+  // A frame's document, when its origin lets this world in.
+  function frameDocument(frame) {
+    try {
+      return frame.contentDocument || null;
+    } catch (e) {
+      return null;
+    }
+  }
+  function watchFrame(frame) {
+    const doc = frameDocument(frame);
+    if (doc) watch(doc);
+  }
+  function watchFramesIn(node) {
+    if (isFrame(node)) watchFrame(node);
+    if (typeof node.querySelectorAll !== 'function') return;
+    for (const frame of Array.from(node.querySelectorAll('iframe, frame'))) watchFrame(frame);
+  }
+  // Hears the user's mouse in `doc`, and in its frames' documents, those added later and those
+  // a frame loads later too. Only the user's own mouse counts, not events a page script makes
+  // up.
+  function watch(doc) {
+    if (watched.has(doc)) return;
+    watched.add(doc);
+    doc.addEventListener('mouseover', (e) => {
+      if (!e.isTrusted) return;
+      const target = targetOf(e);
+      enter(target);
+      // The window says what a click in a frame of another origin does.
+      if (isFrame(target) && !frameDocument(target) && target.src) {
+        tell('foreignFrameHovered', String(target.src));
+      }
+    }, true);
+    doc.addEventListener('mousemove', (e) => e.isTrusted && enter(targetOf(e)), true);
+    doc.addEventListener('mouseout', (e) => e.isTrusted && leave(targetOf(e)), true);
+    doc.addEventListener('mouseup', (e) => {
+      if (e.isTrusted && e.button === 0) choose(targetOf(e));
+    }, true);
+    // A frame's load does not bubble, but passes here on its way to the frame element.
+    doc.addEventListener('load', (e) => isFrame(e.target) && watchFrame(e.target), true);
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of Array.from(change.addedNodes)) watchFramesIn(node);
+      }
+    }).observe(doc, {childList: true, subtree: true});
+    watchFramesIn(doc);
+    if (doc !== document && restoring && !chosen) restoreIn(doc, restoring);
+  }
+  // This document, and the documents of its frames, each after the document that holds it.
+  function documents() {
+    const list = [];
+    const add = (doc) => {
+      list.push(doc);
+      for (const frame of Array.from(doc.querySelectorAll('iframe, frame'))) {
+        const inner = frameDocument(frame);
+        if (inner) add(inner);
+      }
+    };
+    add(document);
+    return list;
+  }
 
   // ---- Where a field is, so an edit finds it again ----
 
@@ -120,7 +184,8 @@
     while (node) {
       const root = node.getRootNode();
       path.unshift(selectorIn(root, node));
-      node = root instanceof ShadowRoot ? root.host : null;
+      // A frame's nodes come from its own realm: no instanceof across documents.
+      node = root.nodeType === 11 && root.host ? root.host : null;
     }
     return path;
   }
@@ -155,8 +220,8 @@
     }
     return steps.join(' > ');
   }
-  function findPath(path) {
-    let root = document;
+  function findPath(doc, path) {
+    let root = doc;
     let el = null;
     for (let i = 0; i < path.length; ++i) {
       try {
@@ -181,12 +246,14 @@
   function formOf(el) {
     return el.form || null;
   }
-  function passwordNames(form) {
-    if (!form) return [];
-    return Array.from(form.elements)
-        .filter((el) => el.localName === 'input' && String(el.type).toLowerCase() === 'password')
-        .map((el) => el.name)
-        .filter((name) => name !== '');
+  function isPassword(el) {
+    return el.localName === 'input' && String(el.type).toLowerCase() === 'password';
+  }
+  // The password fields a submission from `el` can read: its form's and its document's.
+  function passwordFields(el, form) {
+    const found = new Set(Array.from(el.ownerDocument.getElementsByTagName('input')));
+    if (form) for (const control of Array.from(form.elements)) found.add(control);
+    return Array.from(found).filter(isPassword);
   }
 
   // The form's controls as the engine records them, in document order. What a password field
@@ -221,11 +288,10 @@
     }
     return list;
   }
-  function entriesOf(formData, secret) {
+  function entriesOf(formData) {
     const list = [];
     for (const [name, value] of formData) {
-      const text = typeof value === 'string' ? lines(value) : value.name;
-      list.push([lines(name), secret.includes(name) ? '' : text]);
+      list.push([lines(name), typeof value === 'string' ? lines(value) : value.name]);
     }
     return list;
   }
@@ -244,10 +310,10 @@
       bubbles: true, composed: true, inputType: 'insertText', data: text,
     }));
   }
-  function keyEvent(type) {
+  function keyEvent(type, view) {
     const init = {
       key: 'Enter', code: 'Enter', keyCode: 13, which: 13, charCode: type === 'keypress' ? 13 : 0,
-      bubbles: true, cancelable: true, composed: true, view: window,
+      bubbles: true, cancelable: true, composed: true, view: view,
     };
     const event = new KeyboardEvent(type, init);
     // Older pages read the legacy codes, which not every engine takes from the dictionary.
@@ -271,14 +337,17 @@
     }
     form.requestSubmit();
   }
+  // A text area's Enter would only start a new line: for a one-line box in a form, OK sends
+  // the form as its button does, as it does for every other field.
   function pressEnter(el, form) {
-    let go = el.dispatchEvent(keyEvent('keydown'));
-    if (go) go = el.dispatchEvent(keyEvent('keypress'));
-    if (go && form && el.localName !== 'textarea') submitImplicitly(form);
-    el.dispatchEvent(keyEvent('keyup'));
+    const view = el.ownerDocument.defaultView;
+    let go = el.dispatchEvent(keyEvent('keydown', view));
+    if (go) go = el.dispatchEvent(keyEvent('keypress', view));
+    if (go && form) submitImplicitly(form);
+    el.dispatchEvent(keyEvent('keyup', view));
   }
 
-  // ---- What this frame does for the window ----
+  // ---- The capture ----
 
   const here = {
     // Types the probe into the chosen field and presses Enter in it; the window stops the
@@ -295,7 +364,11 @@
           el: el, form: form, entries: null, value: el.value,
           target: form ? form.getAttribute('target') : null,
           noValidate: form ? form.noValidate : false,
+          // What the user typed into password fields stays out of the address and the entries,
+          // whatever the fields are called: they are empty while the form is sent.
+          passwords: passwordFields(el, form).map((field) => [field, field.value]),
         };
+        for (const [field] of capture.passwords) setValue(field, '');
         if (form) {
           // The results come to this window, whatever the page asked for, and a text that a
           // field's own checks would refuse is sent all the same.
@@ -305,14 +378,14 @@
           // handlers had their say.
           form.ownerDocument.addEventListener('formdata', (e) => {
             if (capture && capture.entries === null && e.target === capture.form) {
-              capture.entries = entriesOf(e.formData, passwordNames(capture.form));
+              capture.entries = entriesOf(e.formData);
             }
           }, true);
         }
         el.focus();
         typeInto(el, String(probe));
         pressEnter(el, form);
-        return {ok: true, inFrame: !isTop, inForm: !!form};
+        return {ok: true, inFrame: el.ownerDocument !== document, inForm: !!form};
       } catch (e) {
         return {error: 'script', message: String(e)};
       }
@@ -326,14 +399,15 @@
         formName: form ? (form.getAttribute('name') || '') : '',
         inputName: c.el.name || '',
         fieldPath: pathOf(c.el),
+        // The engine belongs to the page as it was loaded, whichever frame holds the form; the
+        // form sends in its own document's charset.
         url: document.URL,
         title: document.title,
-        charset: document.characterSet,
+        charset: c.el.ownerDocument.characterSet,
         method: form ? String(form.method).toLowerCase() : 'get',
         enctype: form ? (form.getAttribute('enctype') || '') : '',
         entries: c.entries,
         records: records(form, c.el),
-        passwords: passwordNames(form),
       };
       here.abort();
       return result;
@@ -343,6 +417,13 @@
       const c = capture;
       capture = null;
       if (!c) return true;
+      for (const [field, value] of c.passwords) {
+        try {
+          setValue(field, value);
+        } catch (e) {
+          // A field the page has changed into another kind keeps what it holds now.
+        }
+      }
       try {
         typeInto(c.el, c.value);
         if (c.form) {
@@ -355,217 +436,110 @@
       }
       return true;
     },
-    // Puts a captured engine's form values back and, when `markField` is set, chooses its
-    // search field.
-    restore: function (formName, inputName, saved, path, markField) {
-      const find = (kind, name, type) => {
-        for (const r of saved) {
-          if (r.length >= 4 && r[0] === kind && r[1] === name && r[2] === type) return r[3];
-        }
-        return '';
-      };
-      // The path leads to the field within its own document: a frame with a field at the same
-      // place is told apart by the form and field names.
-      let field = Array.isArray(path) && path.length > 0 ? findPath(path) : null;
-      if (field && (formOf(field) ? (formOf(field).getAttribute('name') || '') : '') !== formName) {
-        field = null;
-      }
-      if (field && (field.name || '') !== inputName) field = null;
-      for (const form of Array.from(document.getElementsByTagName('form'))) {
-        if ((form.getAttribute('name') || '') !== formName) continue;
-        for (const el of Array.from(form.elements)) {
-          const tag = el.localName;
-          if (tag === 'textarea') {
-            const v = find(tag, el.name, '');
-            if (v !== '') el.value = v;
-            if (!field && el.name === inputName && inputName !== '') field = el;
-          } else if (tag === 'select') {
-            const v = find(tag, el.name, '');
-            for (const option of Array.from(el.options)) {
-              if (option.value === v) {
-                el.selectedIndex = option.index;
-                break;
-              }
-            }
-          } else if (tag === 'input') {
-            const type = String(el.type).toLowerCase();
-            const v = find(tag, el.name, type);
-            if (v !== '' && type !== 'password') {
-              if (type === 'checkbox' || type === 'radio') {
-                el.value = v;
-                el.checked = true;
-              } else if (type !== 'hidden') {
-                el.value = v;
-              }
-            }
-            if (!field && offered(el) && el.name === inputName && inputName !== '') field = el;
-          }
-        }
-      }
-      if (markField && field && offered(field)) choose(field, true);
-      return !!chosen;
-    },
   };
 
-  // ---- The frames and the top frame ----
-
-  // A frame: tells the top frame through its port.
-  function send(message) {
-    if (topPort) topPort.postMessage(message);
+  // Puts a captured engine's form values back in `doc` and chooses its search field there when
+  // none is chosen yet.
+  function restoreIn(doc, r) {
+    const {formName, inputName, saved, path} = r;
+    const find = (kind, name, type) => {
+      for (const record of saved) {
+        if (record.length >= 4 && record[0] === kind && record[1] === name && record[2] === type) {
+          return record[3];
+        }
+      }
+      return '';
+    };
+    // The path leads to the field within its own document: a frame with a field at the same
+    // place is told apart by the form and field names.
+    let field = Array.isArray(path) && path.length > 0 ? findPath(doc, path) : null;
+    if (field && (formOf(field) ? (formOf(field).getAttribute('name') || '') : '') !== formName) {
+      field = null;
+    }
+    if (field && (field.name || '') !== inputName) field = null;
+    for (const form of Array.from(doc.getElementsByTagName('form'))) {
+      if ((form.getAttribute('name') || '') !== formName) continue;
+      for (const el of Array.from(form.elements)) {
+        const tag = el.localName;
+        if (tag === 'textarea') {
+          const v = find(tag, el.name, '');
+          if (v !== '') el.value = v;
+          if (!field && el.name === inputName && inputName !== '') field = el;
+        } else if (tag === 'select') {
+          const v = find(tag, el.name, '');
+          for (const option of Array.from(el.options)) {
+            if (option.value === v) {
+              el.selectedIndex = option.index;
+              break;
+            }
+          }
+        } else if (tag === 'input') {
+          const type = String(el.type).toLowerCase();
+          const v = find(tag, el.name, type);
+          if (v !== '' && type !== 'password') {
+            if (type === 'checkbox' || type === 'radio') {
+              el.value = v;
+              el.checked = true;
+            } else if (type !== 'hidden') {
+              el.value = v;
+            }
+          }
+          if (!field && offered(el) && el.name === inputName && inputName !== '') field = el;
+        }
+      }
+    }
+    if (!chosen && field && offered(field)) choose(field);
   }
+
+  // ---- The window's calls ----
+
   // Calls the window through the channel, or as soon as it is up.
   function tell(name, argument) {
     if (!bridge) pending.push([name, argument]);
     else if (argument === undefined) bridge[name]();
     else bridge[name](argument);
   }
-  // The top frame: the chosen field is now in `frame` (null: in this frame).
-  function takeChoice(frame) {
-    if (frame) unchoose();
-    if (chosenFrame && chosenFrame !== frame) {
-      const port = ports.get(chosenFrame);
-      if (port) port.postMessage({type: 'unchoose'});
-    }
-    chosenFrame = frame;
-  }
-  // The top frame: whether the user's focus is in `frame` (its frame element, or one that
-  // holds it, is the focused element here).
-  function focusIsIn(frame) {
-    let outer = frame;
-    try {
-      while (outer && outer.parent && outer.parent !== window) outer = outer.parent;
-    } catch (e) {
-      return false;
-    }
-    const active = document.activeElement;
-    return !!active && (active.localName === 'iframe' || active.localName === 'frame') &&
-           active.contentWindow === outer;
-  }
-  function frameSaid(frame, message) {
-    if (!message || typeof message !== 'object') return;
-    if (message.type === 'chosen') {
-      // A field marked for an engine being edited counts while none is chosen yet; any other
-      // choice was the user's click, which focused the frame.
-      const restoredFirst = message.restored === true && restoring && !chosen && !chosenFrame;
-      if (!restoredFirst && !focusIsIn(frame)) return;
-      takeChoice(frame);
-      tell('fieldChosen');
-    } else if (frame !== chosenFrame) {
-      // Answers count only from the frame that holds the chosen field.
-    } else if (message.type === 'began' && message.result) {
-      tell('began', message.result);
-    } else if (message.type === 'finished' && message.result) {
-      // The engine belongs to the page as it was loaded, whichever frame held the form.
-      if (!message.result.error) {
-        message.result.url = document.URL;
-        message.result.title = document.title;
-      }
-      tell('finished', message.result);
-    }
-  }
-  function topSaid(message) {
-    if (!message || typeof message !== 'object') return;
-    if (message.type === 'unchoose') {
-      unchoose();
-    } else if (message.type === 'begin') {
-      send({type: 'began', result: here.begin(String(message.probe))});
-    } else if (message.type === 'finish') {
-      send({type: 'finished', result: here.finish()});
-    } else if (message.type === 'abort') {
-      here.abort();
-    } else if (message.type === 'restore' && Array.isArray(message.saved)) {
-      here.restore(String(message.formName), String(message.inputName), message.saved,
-                   message.path, !!message.mark);
-    }
-  }
-  function framesOf(win) {
-    const list = [];
-    for (let i = 0; i < win.frames.length; ++i) {
-      list.push(win.frames[i]);
-      list.push(...framesOf(win.frames[i]));
-    }
-    return list;
-  }
-  function isFrameOfThisPage(win) {
-    return framesOf(window).includes(win);
-  }
 
-  if (!isTop) {
-    window.addEventListener('message', (e) => {
-      if (topPort || e.source !== window.top || !e.data || e.data.kvPort !== true ||
-          e.ports.length !== 1) {
-        if (!topPort && e.source === window.top && e.data && e.data.kvAsk === true) {
-          window.top.postMessage({kvReady: true}, '*');
-        }
-        return;
-      }
-      topPort = e.ports[0];
-      topPort.onmessage = (m) => topSaid(m.data);
-    });
-    window.top.postMessage({kvReady: true}, '*');
-    return;
-  }
-
-  window.addEventListener('message', (e) => {
-    if (!e.data || e.data.kvReady !== true || !e.source || e.source === window ||
-        !isFrameOfThisPage(e.source)) {
-      return;
-    }
-    const frame = e.source;
-    // A frame document that asks again is a new one: its field is gone.
-    if (ports.has(frame)) {
-      ports.get(frame).close();
-      if (chosenFrame === frame) chosenFrame = null;
-    }
-    const channel = new MessageChannel();
-    ports.set(frame, channel.port1);
-    channel.port1.onmessage = (m) => frameSaid(frame, m.data);
-    frame.postMessage({kvPort: true}, '*', [channel.port2]);
-    if (restoring) channel.port1.postMessage(Object.assign({mark: !chosen && !chosenFrame},
-                                                           restoring));
-  });
-  // Frames that were ready before this script ran.
-  for (const frame of framesOf(window)) frame.postMessage({kvAsk: true}, '*');
-
-  // Each gives its answer, or {pending: true} when the frame that holds the chosen field
-  // answers later, through the channel.
   window.kvCapture = {
-    begin: function (probe) {
-      if (chosen || !chosenFrame) return here.begin(probe);
-      const port = ports.get(chosenFrame);
-      if (!port) return {error: 'nofield'};
-      port.postMessage({type: 'begin', probe: String(probe)});
-      return {pending: true};
-    },
-    finish: function () {
-      if (chosen || !chosenFrame) return here.finish();
-      const port = ports.get(chosenFrame);
-      if (!port) return {error: 'nofield'};
-      port.postMessage({type: 'finish'});
-      return {pending: true};
-    },
-    abort: function () {
-      here.abort();
-      for (const port of ports.values()) port.postMessage({type: 'abort'});
-      return true;
-    },
-    // Gives whether this frame's field was chosen; frames are told through their ports.
+    begin: (probe) => here.begin(String(probe)),
+    finish: () => here.finish(),
+    abort: () => here.abort(),
+    // Gives whether a field was chosen: in this document, else in the first frame document that
+    // holds it. Frame documents that load later are tried as they come.
     restore: function (formName, inputName, saved, path) {
-      // Frames come before the page that holds them: a field found in the page is the last
-      // one found, and stays chosen.
-      const found = here.restore(formName, inputName, saved, path, true);
-      restoring = {type: 'restore', formName: formName, inputName: inputName, saved: saved,
-                   path: path};
-      for (const port of ports.values()) {
-        port.postMessage(Object.assign({mark: !found}, restoring));
-      }
-      return found;
+      restoring = {
+        formName: String(formName), inputName: String(inputName),
+        saved: Array.isArray(saved) ? saved : [], path: path,
+      };
+      for (const doc of documents()) restoreIn(doc, restoring);
+      return !!chosen;
     },
-    hasChosen: function () {
-      return !!chosen || !!chosenFrame;
+    hasChosen: () => !!chosen && chosen.el.isConnected,
+    // The address of the frame of another origin under the point (in this document's
+    // coordinates), through frames of this origin; empty when none is there.
+    frameAt: function (x, y) {
+      let doc = document;
+      for (let depth = 0; depth < 32; ++depth) {
+        let el = doc.elementFromPoint(x, y);
+        while (el && el.shadowRoot) {
+          const inner = el.shadowRoot.elementFromPoint(x, y);
+          if (!inner || inner === el) break;
+          el = inner;
+        }
+        if (!isFrame(el)) return '';
+        const inner = frameDocument(el);
+        if (!inner) return String(el.src || '');
+        const box = el.getBoundingClientRect();
+        const style = el.ownerDocument.defaultView.getComputedStyle(el);
+        x -= box.left + el.clientLeft + (parseFloat(style.paddingLeft) || 0);
+        y -= box.top + el.clientTop + (parseFloat(style.paddingTop) || 0);
+        doc = inner;
+      }
+      return '';
     },
   };
 
+  watch(document);
   if (typeof qt !== 'undefined' && qt.webChannelTransport) {
     new QWebChannel(qt.webChannelTransport, (channel) => {
       bridge = channel.objects.bridge;

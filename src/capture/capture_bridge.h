@@ -1,30 +1,26 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantMap>
 
 namespace kv {
 
 // The one object the capture script can reach, through a channel that exists only in the
-// script's isolated world of the top frame: the page's own scripts cannot call it. Answers of
-// a frame's copy of the script arrive here through the top frame's copy.
+// script's isolated world of the top frame: the page's own scripts cannot call it.
 class CaptureBridge : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
 public slots:
-    // The user chose a field (or a restored engine's field was marked), in any frame.
+    // The user chose a field (or a restored engine's field was marked), in the page or in a
+    // frame of its origin.
     void fieldChosen() { emit FieldChosen(); }
-    // A frame's answer to the capture's first step (its form was submitted, or why not).
-    void began(const QVariantMap& answer) { emit Began(answer); }
-    // A frame's answer to the capture's last step: what its form sent and holds.
-    void finished(const QVariantMap& answer) { emit Finished(answer); }
+    // The mouse went over a frame of another origin, whose page is at `address`.
+    void foreignFrameHovered(const QString& address) { emit ForeignFrameHovered(address); }
 
 signals:
     void FieldChosen();
-    void Began(const QVariantMap& answer);
-    void Finished(const QVariantMap& answer);
+    void ForeignFrameHovered(const QString& address);
 };
 
 }  // namespace kv

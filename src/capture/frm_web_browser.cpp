@@ -3,6 +3,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/capture_page.h"
 #include "capture/capture_request_guard.h"
+#include "capture/page_click_watch.h"
 #include "capture/page_memory_watch.h"
 #include "exchange/site_search_offer.h"
 #include "icons/engine_icon_panel.h"
@@ -202,7 +203,8 @@ void frmWebBrowser::BuildControls() {
     page_ = new CapturePage(webBrowser_);
     requestGuard_ = new CaptureRequestGuard(page_);
     page_->setUrlRequestInterceptor(requestGuard_);
-    // Only the capture script's world has the channel: page scripts cannot reach the window.
+    // Only the capture script's world has the channel: page scripts cannot reach the window. The
+    // script runs in the top frame alone and reaches the frames of the page's origin itself.
     bridge_ = new CaptureBridge(this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("bridge"), bridge_);
@@ -211,7 +213,7 @@ void frmWebBrowser::BuildControls() {
     script.setName(QStringLiteral("korvalen-capture"));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
+    script.setRunsOnSubFrames(false);
     script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                          QLatin1Char('\n') +
                          ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
@@ -220,10 +222,10 @@ void frmWebBrowser::BuildControls() {
     connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
         if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
     });
-    connect(bridge_, &CaptureBridge::Began, this,
-            [this](const QVariantMap& answer) { BeginAnswered(answer); });
-    connect(bridge_, &CaptureBridge::Finished, this,
-            [this](const QVariantMap& answer) { FinishAnswered(answer); });
+    connect(new PageClickWatch(webBrowser_), &PageClickWatch::LeftPressed, this,
+            &frmWebBrowser::OpenFrameAt);
+    connect(bridge_, &CaptureBridge::ForeignFrameHovered, this,
+            &frmWebBrowser::ForeignFrameHovered);
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);

@@ -176,6 +176,11 @@ private:
     void Freeze(bool frozen);
     void EndCapture();
 
+    // A click in a frame from another site opens that frame's page.
+    void ForeignFrameHovered(const QString& address);
+    void OpenFrameAt(QPoint at);
+    void OpenFramePage(const QUrl& frame);
+
     // The address list keeps the addresses last visited, the newest at its end.
     static constexpr int kHistoryLength = 25;
 

@@ -33,11 +33,6 @@ namespace {
 const QString kErrorTitle = QStringLiteral("Korvalen - Error");
 const QString kCaptureError = QStringLiteral("This page doesn't support valid search engine.");
 
-// The frame that holds the chosen field answers later, through the channel.
-bool IsPending(const QVariantMap& answer) {
-    return answer.value(QStringLiteral("pending")).toBool();
-}
-
 bool IsWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
@@ -113,7 +108,7 @@ void frmWebBrowser::Capture() {
 
 void frmWebBrowser::BeginAnswered(const QVariant& answer) {
     const QVariantMap result = answer.toMap();
-    if (captureMode_ != kCapturing || begun_ || IsPending(result)) return;
+    if (captureMode_ != kCapturing || begun_) return;
     if (!result.value(QStringLiteral("ok")).toBool()) {
         const QString error = result.value(QStringLiteral("error")).toString();
         qCInfo(lcCapture) << "the chosen field cannot be searched from:" << error
@@ -207,8 +202,9 @@ void frmWebBrowser::AskForSearchButton() {
 bool frmWebBrowser::FillGetEngine(const QVariantMap& result, const Navigation& navigation,
                                   capture::Message& save, cData& bag) {
     const QString pageCharset = result.value(QStringLiteral("charset")).toString();
-    const QStringList passwords = result.value(QStringLiteral("passwords")).toStringList();
-    const QString address = BlankQueryValues(Encoded(navigation.url), passwords, pageCharset);
+    // The script emptied the password fields while the form was sent: the address holds none
+    // of what the user typed into them.
+    const QString address = Encoded(navigation.url);
     QString why;
     const std::optional<LearnedAddress> learned =
         LearnSearchAddress(address, probe_, pageCharset, &why);
@@ -264,7 +260,7 @@ bool frmWebBrowser::FillPostEngine(const QVariantMap& result, const Navigation& 
 
 void frmWebBrowser::FinishAnswered(const QVariant& answer) {
     const QVariantMap result = answer.toMap();
-    if (captureMode_ != kCapturing || !finishing_ || awaitingStore_ || IsPending(result)) return;
+    if (captureMode_ != kCapturing || !finishing_ || awaitingStore_) return;
     const std::optional<Navigation> navigation = SearchNavigation();
     if (result.contains(QStringLiteral("error")) || result.isEmpty() || !navigation) {
         Fail(QMessageBox::Warning, kCaptureError);

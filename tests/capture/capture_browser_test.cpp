@@ -183,6 +183,64 @@ TEST_F(CaptureBrowserTest, FieldsAreMarkedUnderTheMouseAndWhenChosen) {
     EXPECT_TRUE(WaitForBorder("#q", kOwn));
 }
 
+// A text area is offered only where it serves as a one-line search box; a page with only
+// multi-line ones offers nothing.
+TEST_F(CaptureBrowserTest, OnlyTextAreasUsedAsOneLineBoxesAreOffered) {
+    const struct {
+        const char* id;
+        const char* attributes;
+        bool offered;
+    } boxes[] = {
+        {"six", "rows=\"6\" name=\"message\"", false},
+        {"plain", "name=\"comment\"", false},
+        {"one", "rows=\"1\" name=\"q\"", true},
+        {"labelled", "aria-label=\"Search\"", true},
+        {"named", "name=\"search_terms\"", true},
+        {"hint", "placeholder=\"Search the docs\"", true},
+        {"key", "enterkeyhint=\"search\"", true},
+        {"inrole", "", true},
+    };
+    QByteArray page =
+        "<html><head><style>textarea{display:block;margin:6px;width:200px;height:24px;"
+        "border:3px dotted green}</style><script>window.ups = 0;"
+        "addEventListener('mouseup', () => ++window.ups);</script></head><body>";
+    QByteArray multiLineOnly = page;
+    for (const auto& box : boxes) {
+        const QByteArray area =
+            QByteArray("<textarea id=\"") + box.id + "\" " + box.attributes + "></textarea>";
+        page += QByteArray(box.id) == "inrole" ? "<div role=\"search\">" + area + "</div>" : area;
+        if (!box.offered) multiLineOnly += area;
+    }
+    // Each click has reached the page once the page's own listener, the last to hear it, has.
+    int clicks = 0;
+    const auto clickAndWait = [&](const char* id) {
+        Click(QStringLiteral("#") + id);
+        ++clicks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RunJs(Page(), "window.ups").toInt() >= clicks; },
+                                    kWaitMs));
+    };
+
+    Server().SetPage("/areas.html", page + "</body></html>");
+    window_->AddEngine();
+    Open(Site("/areas.html"));
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.id);
+        clickAndWait(box.id);
+        EXPECT_EQ(BorderColour(QStringLiteral("#") + box.id), box.offered ? kRed : kOwn);
+    }
+
+    Server().SetPage("/letters.html", multiLineOnly + "</body></html>");
+    window_->AddEngine();
+    Open(Site("/letters.html"));
+    clicks = 0;
+    for (const auto& box : boxes) {
+        if (box.offered) continue;
+        clickAndWait(box.id);
+        EXPECT_EQ(BorderColour(QStringLiteral("#") + box.id), kOwn);
+    }
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
+}
+
 TEST_F(CaptureBrowserTest, ClickingIntoThePageKeepsItAndTheChosenField) {
     Server().SetPage("/get.html", kGetForm);
     window_->AddEngine();
@@ -248,6 +306,43 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
         EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// What the user typed into a password field never reaches the engine, whatever the field is
+// called and however the page's charset writes its name; the field has it back afterwards.
+TEST_F(CaptureBrowserTest, PasswordsStayOutOfTheAddressWhateverTheirNames) {
+    const struct {
+        const char* name;
+        const char* charset;
+        QByteArray passwordName;
+        const char* sentName;
+    } cases[] = {
+        {"a name with a line break", "utf-8", "pw&#10;x", "pw%0D%0Ax"},
+        {"a name the charset cannot write", "windows-1252",
+         "&#1087;&#1072;&#1088;&#1086;&#1083;&#1100;",
+         "%26%231087%3B%26%231072%3B%26%231088%3B%26%231086%3B%26%231083%3B%26%231100%3B"},
+    };
+    storeOk_ = false;  // the window stays, to show the field afterwards
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server().SetPage("/login.html",
+                         "<html><body><form action=\"/find\"><input name=\"q\" id=\"q\">"
+                         "<input type=\"password\" id=\"pw\" name=\"" +
+                             c.passwordName + "\"></form></body></html>",
+                         "text/html; charset=" + QByteArray(c.charset));
+        saves_.clear();
+        boxes_.clear();
+        window_->AddEngine();
+        Open(Site("/login.html"));
+        RunJs(Page(), "document.getElementById('pw').value = 'hunter2SECRET'");
+        CaptureWith("#q");
+        ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
+        EXPECT_EQ(saves_.first().data1,
+                  Site("/find?q=") + kQueryPlaceholder + "&" + c.sentName + "=");
+        EXPECT_FALSE(saves_.first().data2.contains("hunter2"))
+            << saves_.first().data2.toStdString();
+        EXPECT_EQ(RunJs(Page(), "document.getElementById('pw').value").toString(), "hunter2SECRET");
+    }
 }
 
 TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {

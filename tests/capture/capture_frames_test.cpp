@@ -38,7 +38,9 @@ QByteArray InnerPage(const QByteArray& form) {
 const QByteArray kInnerGet = InnerPage(
     "<form name=\"g\" action=\"/find\" method=\"get\"><input type=\"hidden\" name=\"h\" "
     "value=\"1\"><input type=\"text\" id=\"q\" name=\"q\" style=\"" +
-    kFieldStyle + "\"></form>");
+    kFieldStyle +
+    "\"><input type=\"text\" id=\"other\" name=\"other\" value=\"a\" "
+    "style=\"position:absolute;top:50px\"></form>");
 const QByteArray kInnerPost = InnerPage(
     "<form name=\"p\" action=\"/search\" method=\"post\"><input type=\"text\" id=\"q\" "
     "name=\"q\" style=\"" +
@@ -94,6 +96,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return window_->CaptureMode() == frmWebBrowser::kBrowsing; }, kWaitMs));
     }
+    // A click in the frame from another site opens its page.
+    void OpenCrossFrameByClick() {
+        // The address shown changes when the page is asked for: what counts is the document.
+        const auto shown = [this] {
+            return RunJs(Page(), "document.readyState === 'complete' ? location.href : ''")
+                       .toString() == "http://www.other-site.example/inner-post.html";
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ClickIn("cross");
+                return QTest::qWaitFor(shown, 2000);
+            },
+            kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return Status().contains("www.other-site.example"); }, kWaitMs))
+            << Status().toStdString();
+    }
     bool WaitForFrameBorder(const QString& frame, const QString& colour) {
         return QTest::qWaitFor([&] { return Ask(frame).value("colour").toString() == colour; },
                                kWaitMs);
@@ -101,27 +120,20 @@ protected:
     int asked_ = 0;
 };
 
-TEST_F(FramedCaptureTest, FieldsInFramesAreMarkedAndOneIsChosenAcrossAllFrames) {
+TEST_F(FramedCaptureTest, FieldsOfTheSitesFramesAreChosenHereAndAnotherSitesFrameOpens) {
     window_->AddEngine();
     OpenFrames();
     MoveInto("same");
     EXPECT_TRUE(WaitForFrameBorder("same", kYellow));
-    MoveInto("cross");
-    EXPECT_TRUE(WaitForFrameBorder("cross", kYellow));
-    EXPECT_TRUE(WaitForFrameBorder("same", kOwn));
     MoveTo("#top");
     EXPECT_TRUE(WaitForBorder("#top", kYellow));
-    EXPECT_TRUE(WaitForFrameBorder("cross", kOwn));
+    EXPECT_TRUE(WaitForFrameBorder("same", kOwn));
     EXPECT_FALSE(window_->cmdOk()->isEnabled());
 
-    ClickIn("cross");
-    EXPECT_TRUE(WaitForFrameBorder("cross", kRed));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
-    EXPECT_TRUE(WaitForBorder("#top", kOwn));
-    // Choosing in one frame gives the field chosen in any other its own border back.
     ClickIn("same");
     EXPECT_TRUE(WaitForFrameBorder("same", kRed));
-    EXPECT_TRUE(WaitForFrameBorder("cross", kOwn));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
+    // Choosing one field gives the one chosen before its own border back, across frames.
     Click("#top");
     EXPECT_TRUE(WaitForBorder("#top", kRed));
     EXPECT_TRUE(WaitForFrameBorder("same", kOwn));
@@ -129,50 +141,98 @@ TEST_F(FramedCaptureTest, FieldsInFramesAreMarkedAndOneIsChosenAcrossAllFrames) 
     EXPECT_TRUE(WaitForFrameBorder("same", kRed));
     EXPECT_TRUE(WaitForBorder("#top", kOwn));
 
-    // Page scripts see the messages between the frames, but what they make up is not obeyed:
-    // neither a frame's "chosen", nor the top's "unchoose", nor a made-up click.
+    // What page scripts make up is not obeyed: neither messages of any kind, from the frames
+    // or the top page, nor a made-up click.
     RunJs(Page(),
-          "const forged = (type) => ({kv: 'guess', type: type});"
-          "document.getElementById('cross').contentWindow.postMessage("
-          "{forge: forged('chosen')}, '*');"
-          "document.getElementById('same').contentWindow.postMessage(forged('unchoose'), '*');"
+          "for (const type of ['chosen', 'unchoose', 'abort']) {"
+          "  const forged = {kvReady: true, kvPort: true, type: type, restored: true};"
+          "  document.getElementById('cross').contentWindow.postMessage({forge: forged}, '*');"
+          "  document.getElementById('same').contentWindow.postMessage({forge: forged}, '*');"
+          "  document.getElementById('same').contentWindow.postMessage(forged, '*'); }"
           "document.getElementById('top').dispatchEvent(new MouseEvent('mouseup', "
           "{bubbles: true, button: 0}));");
-    // The answers come after the forged messages each frame was sent, and after what the top
-    // frame would have passed on.
+    // The answers come after the forged messages each frame was sent.
     Ask("cross");
     EXPECT_EQ(Ask("same").value("colour").toString(), kRed);
     EXPECT_EQ(BorderColour("#top"), kOwn);
+
+    // A frame the page adds later is reached as well.
+    RunJs(Page(),
+          "const late = document.createElement('iframe'); late.id = 'late';"
+          "late.src = '/inner-get.html'; late.style.top = '300px'; document.body.append(late);");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return RunJs(Page(),
+                         "!!document.getElementById('late').contentDocument"
+                         ".getElementById('q')")
+                .toBool();
+        },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ClickIn("late");
+            return Ask("late").value("colour").toString() == kRed;
+        },
+        kWaitMs));
+    EXPECT_TRUE(WaitForFrameBorder("same", kOwn));
+
+    // A field in the other site's frame: the status bar says what a click there does, its page
+    // opens, and its field is chosen there.
+    MoveInto("cross");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Status().startsWith("This frame comes from www.other-site.example"); },
+        kWaitMs))
+        << Status().toStdString();
+    OpenCrossFrameByClick();
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
+    // The view of a page from another site may take a moment before it takes the mouse.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Click("#q");
+            return QTest::qWaitFor([&] { return BorderColour("#q") == kRed; }, 2000);
+        },
+        kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
 }
 
 TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdit) {
     window_->AddEngine();
     OpenFrames();
-    // GET from the frame of the same site.
+    // GET from the frame of the same site, with a value the user changed there.
+    RunJs(Page(),
+          "document.getElementById('same').contentWindow.postMessage("
+          "{set: 'other', value: 'changed'}, '*')");
+    ASSERT_EQ(Ask("same", "other").value("value").toString(), "changed");
+    const qsizetype requestsBefore = PageRequests();
     CaptureIn("same");
     ASSERT_EQ(saves_.size(), 1) << boxes_.join('\n').toStdString();
-    EXPECT_FALSE(saves_.first().post);
-    EXPECT_EQ(saves_.first().data1, Site("/find?h=1&q=") + kQueryPlaceholder);
-    cData bag = DecodeFormData(saves_.first().data2);
+    const capture::Message get = saves_.first();
+    EXPECT_FALSE(get.post);
+    EXPECT_EQ(get.data1, Site("/find?h=1&q=") + kQueryPlaceholder + "&other=changed");
+    cData bag = DecodeFormData(get.data2);
     EXPECT_EQ(bag.GetData("FormName"), "g");
     // The engine belongs to the page that was opened, not to the frame.
     EXPECT_EQ(bag.GetData("URL"), Site("/frames.html"));
+    // The page's own script heard nothing of the capture: only its own frames' answers to the
+    // test.
+    for (const QVariant& message : RunJs(Page(), "seen").toList())
+        EXPECT_TRUE(message.toString().contains("\"probe\"")) << message.toString().toStdString();
+    // The site heard nothing of the capture.
+    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
+    for (const QByteArray& target : Targets())
+        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
 
-    // POST from the frame of another site.
+    // POST from the frame of another site, through its page.
     window_->AddEngine();
     OpenFrames();
-    RunJs(Page(),
-          "document.getElementById('cross').contentWindow.postMessage("
-          "{set: 'other', value: 'changed'}, '*')");
-    ASSERT_EQ(Ask("cross", "other").value("value").toString(), "changed");
-    const qsizetype requestsBefore = PageRequests();
-    CaptureIn("cross");
+    OpenCrossFrameByClick();
+    RunJs(Page(), "document.getElementById('other').value = 'changed'");
+    CaptureWith("#q");
     ASSERT_EQ(saves_.size(), 2) << boxes_.join('\n').toStdString();
     const capture::Message post = saves_.at(1);
     EXPECT_TRUE(post.post);
     EXPECT_TRUE(post.data1.contains("action=\"http://www.other-site.example/search\""))
         << post.data1.toStdString();
-    EXPECT_TRUE(post.data1.contains("<title>Framed</title>")) << post.data1.toStdString();
     EXPECT_TRUE(post.data1.contains(
         QStringLiteral("<input name=\"q\" type=\"hidden\" value=\"%1\"><input name=\"other\" "
                        "type=\"hidden\" value=\"changed\">")
@@ -180,27 +240,14 @@ TEST_F(FramedCaptureTest, AFrameFormIsCapturedAsThatFrameSendsItAndRestoredOnEdi
         << post.data1.toStdString();
     bag = DecodeFormData(post.data2);
     EXPECT_EQ(bag.GetData("FormName"), "p");
-    EXPECT_EQ(bag.GetData("InputName"), "q");
-    EXPECT_EQ(bag.GetData("URL"), Site("/frames.html"));
-    // The page's own script saw no word of what the frames and the top frame said to each
-    // other: only the bare requests for a channel, and its own frames' answers to the test.
-    for (const QVariant& message : RunJs(Page(), "seen").toList()) {
-        const QString text = message.toString();
-        EXPECT_TRUE(text == "{\"kvReady\":true}" || text.contains("\"probe\""))
-            << text.toStdString();
-    }
-    // The site heard nothing of the capture.
-    EXPECT_EQ(PageRequests(), requestsBefore) << Targets().join('\n').toStdString();
-    for (const QByteArray& target : Targets())
-        EXPECT_FALSE(window_->Probe().IsIn(QString::fromLatin1(target))) << target.constData();
+    EXPECT_EQ(bag.GetData("URL"), "http://www.other-site.example/inner-post.html");
 
     // Edit marks the recorded field in its frame and puts the recorded values back there.
-    window_->EditEngine(7, "Framed", post.data2, {});
+    window_->EditEngine(7, "Framed", get.data2, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->cmdOk()->isEnabled(); }, kWaitMs));
-    EXPECT_TRUE(WaitForFrameBorder("cross", kRed));
-    EXPECT_EQ(Ask("cross", "other").value("value").toString(), "changed");
+    EXPECT_TRUE(WaitForFrameBorder("same", kRed));
+    EXPECT_EQ(Ask("same", "other").value("value").toString(), "changed");
     EXPECT_EQ(BorderColour("#top"), kOwn);
-    EXPECT_EQ(Ask("same").value("colour").toString(), kOwn);
 }
 
 }  // namespace

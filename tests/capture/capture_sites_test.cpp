@@ -44,6 +44,9 @@ struct SiteCase {
     const char* encoding;
     // What a user types there, when not the usual words.
     QString words = QString::fromUtf8("a b&c/é");
+    // OK sends the field's form although Enter in the field does not: a real browser's user
+    // clicks the site's button.
+    bool okSendsTheForm = false;
 };
 
 const QString kById = QStringLiteral("document.getElementById('f')");
@@ -80,6 +83,11 @@ QList<SiteCase> Sites() {
          {},
          "/search?q=" + kPh,
          kFormEncoding},
+        {"text area in a form with a search button",
+         "<form action=\"/search\"><textarea name=\"q\" id=\"f\" rows=\"1\"></textarea>"
+         "<input type=\"submit\" id=\"go\" name=\"btnK\" value=\"Search\"></form>",
+         kById, "document.getElementById('go')", "/search?q=" + kPh + "&btnK=Search", kFormEncoding,
+         QString::fromUtf8("a b&c/é"), true},
         {"field in a shadow root",
          kShadowField,
          "document.querySelector('x-search').shadowRoot.querySelector('input')",
@@ -215,7 +223,7 @@ TEST_F(CaptureSitesTest, EachKindOfSiteSearchesAsThePageItselfDoes) {
         window_->AddEngine();
         Open(Site("/site.html"));
         StartCaptureAt(site.field);
-        if (!site.button.isEmpty()) {
+        if (!site.button.isEmpty() && !site.okSendsTheForm) {
             // Enter does nothing here: the user is asked for the site's button, and clicks it.
             ASSERT_TRUE(QTest::qWaitFor([&] { return AskedForTheSearchButton(); }, kWaitMs));
             ClickElement(site.button);
