@@ -119,22 +119,6 @@ QString GetTemplate(const QString& submittedAddress) {
     return WithPlaceholder(submittedAddress);
 }
 
-QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset) {
-    if (names.isEmpty()) return address;
-    const qsizetype query = address.indexOf(QLatin1Char('?'));
-    if (query < 0) return address;
-    qsizetype fragment = address.indexOf(QLatin1Char('#'), query);
-    if (fragment < 0) fragment = address.size();
-    QStringList pairs = address.mid(query + 1, fragment - query - 1).split(QLatin1Char('&'));
-    for (QString& pair : pairs) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        if (equals < 0) continue;
-        if (names.contains(FormDecodePart(pair.left(equals).toLatin1(), charset)))
-            pair.truncate(equals + 1);
-    }
-    return address.left(query + 1) + pairs.join(QLatin1Char('&')) + address.mid(fragment);
-}
-
 QString PostTemplate(const PostForm& form, const QByteArray& body) {
     QString page = QStringLiteral("<html><title>") + HtmlEscape(form.title) +
                    QStringLiteral(

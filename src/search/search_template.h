@@ -49,10 +49,6 @@ QByteArray FormUrlEncode(const FormEntries& entries, const QString& charset);
 // without "=" (the empty piece after a trailing "&", for one).
 FormEntries FormUrlDecode(const QByteArray& body, const QString& charset);
 
-// The address with the value of every query pair named in `names` (form-decoded in `charset`)
-// left empty: what a password field held is never kept.
-QString BlankQueryValues(const QString& address, const QStringList& names, const QString& charset);
-
 // A GET engine's template: the submitted address with the marker as the query placeholder.
 QString GetTemplate(const QString& submittedAddress);
 
