@@ -27,6 +27,7 @@ bool CapturePage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         // successors'.
         if (accepted && isMainFrame) {
             dialogsStopped_ = false;
+            dialogLeftOutLogged_ = false;
             lastDialog_.invalidate();
         }
         return accepted;
@@ -79,7 +80,11 @@ bool CapturePage::RunDialog(DialogKind kind, const QUrl& origin, const QString& 
     // Nothing is shown for a page that is going, that the user has silenced, whose window is
     // not shown, or while another of its dialogs waits (a frame's, from a process of its own).
     if (dialogsEnded_ || dialogsStopped_ || !window || !window->isVisible() || dialogDepth_ > 0) {
-        qCDebug(lcCapture) << "a dialog of the page was not shown:" << message;
+        // A page that loops its dialogs would fill the log: the first is told.
+        if (!dialogLeftOutLogged_)
+            qCInfo(lcCapture) << "a dialog of the page was not shown (nor are the next):"
+                              << message;
+        dialogLeftOutLogged_ = true;
         return false;
     }
 

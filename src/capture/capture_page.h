@@ -64,6 +64,7 @@ private:
     bool dialogsEnded_ = false;
     // The user chose to see no more of this page's dialogs.
     bool dialogsStopped_ = false;
+    bool dialogLeftOutLogged_ = false;
     QElapsedTimer lastDialog_;
     QPointer<QMessageBox> dialog_;
 };
