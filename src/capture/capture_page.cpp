@@ -4,8 +4,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QLayout>
-#include <QLineEdit>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QWebEngineView>
 
@@ -88,41 +87,51 @@ bool CapturePage::RunDialog(DialogKind kind, const QUrl& origin, const QString& 
         return false;
     }
 
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, DialogTitle(origin), message, QMessageBox::Ok, window);
-    box->setObjectName(QStringLiteral("PageDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     // Beside the window, not over it: the window's Cancel and close box keep working.
-    box->setWindowModality(Qt::NonModal);
-    if (kind != DialogKind::Alert) box->addButton(QMessageBox::Cancel);
-    QLineEdit* answer = nullptr;
+    QDialog* dialog = nullptr;
+    QMessageBox* box = nullptr;
+    QInputDialog* input = nullptr;
     if (kind == DialogKind::Prompt) {
-        answer = new QLineEdit(defaultValue, box);
-        answer->setObjectName(QStringLiteral("PageDialogAnswer"));
-        box->layout()->addWidget(answer);
+        input = new QInputDialog(window);
+        input->setLabelText(message);
+        input->setTextValue(defaultValue);
+        dialog = input;
+    } else {
+        box = new QMessageBox(QMessageBox::NoIcon, {}, message, QMessageBox::Ok, window);
+        if (kind == DialogKind::Confirm) box->addButton(QMessageBox::Cancel);
+        // A page that shows one dialog after another would have the user do nothing else.
+        if (lastDialog_.isValid() && lastDialog_.elapsed() < kDialogsInARowMs)
+            box->setCheckBox(
+                new QCheckBox(QStringLiteral("Don't let this page show more dialogs")));
+        dialog = box;
     }
-    // A page that shows one dialog after another would have the user do nothing else.
-    if (lastDialog_.isValid() && lastDialog_.elapsed() < kDialogsInARowMs)
-        box->setCheckBox(new QCheckBox(QStringLiteral("Don't let this page show more dialogs")));
+    dialog->setObjectName(QStringLiteral("PageDialog"));
+    dialog->setWindowTitle(DialogTitle(origin));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
 
-    dialog_ = box;
+    dialog_ = dialog;
     QEventLoop loop;
-    connect(box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-    connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    box->show();
+    connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
     ++dialogDepth_;
     loop.exec();
     --dialogDepth_;
 
     bool accepted = false;
     if (dialog_) {
-        accepted = box->clickedButton() == box->button(QMessageBox::Ok);
-        if (box->checkBox() && box->checkBox()->isChecked()) {
-            qCInfo(lcCapture) << "the user stopped the page's dialogs";
-            dialogsStopped_ = true;
+        if (box) {
+            accepted = box->clickedButton() == box->button(QMessageBox::Ok);
+            if (box->checkBox() && box->checkBox()->isChecked()) {
+                qCInfo(lcCapture) << "the user stopped the page's dialogs";
+                dialogsStopped_ = true;
+            }
+        } else {
+            accepted = input->result() == QDialog::Accepted;
+            if (accepted && result) *result = input->textValue();
         }
-        if (accepted && answer && result) *result = answer->text();
-        box->close();
+        dialog->close();
     }
     dialog_ = nullptr;
     lastDialog_.start();

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QMessageBox;
+class QDialog;
 
 namespace kv {
 
@@ -66,7 +66,7 @@ private:
     bool dialogsStopped_ = false;
     bool dialogLeftOutLogged_ = false;
     QElapsedTimer lastDialog_;
-    QPointer<QMessageBox> dialog_;
+    QPointer<QDialog> dialog_;
 };
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -45,7 +46,7 @@ bool CarriesProbe(const kvtest::LocalHttpServer::Request& request, const Capture
     return false;
 }
 
-// Every box shown on the screen, seen from a timer: page dialogs wait in an event loop of their
+// Every dialog shown on the screen, seen from a timer: page dialogs wait in an event loop of their
 // own, where the test's own waits do not run. Each new box is noted and handed to `onBox`. A box
 // left open for long is closed and the page's processes ended, so that a window that traps the
 // test lets it go on to fail.
@@ -64,30 +65,41 @@ public:
         timer_.start();
     }
     ~ShownBoxes() override {
-        for (QMessageBox* box : Visible()) box->reject();
+        for (QDialog* box : Visible()) box->reject();
     }
 
-    static QList<QMessageBox*> Visible() {
-        QList<QMessageBox*> boxes;
+    static QList<QDialog*> Visible() {
+        QList<QDialog*> boxes;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            if (auto* box = qobject_cast<QDialog*>(widget); box && box->isVisible())
                 boxes.append(box);
         return boxes;
     }
+    static QString TextOf(QDialog* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) return message->text();
+        if (auto* input = qobject_cast<QInputDialog*>(box)) return input->labelText();
+        return {};
+    }
 
+    // Given the page's message boxes; other dialogs are noted only.
     std::function<void(QMessageBox* box, qsizetype count)> onBox;
+    std::function<void(QInputDialog* box)> onInput;
     QList<Box> seen;
     int forced = 0;
 
 private:
     void Scan() {
-        for (QMessageBox* box : Visible()) {
+        for (QDialog* box : Visible()) {
             auto known = shown_.find(box);
             if (known == shown_.end()) {
-                shown_.insert(box, {QPointer<QMessageBox>(box), {}});
+                shown_.insert(box, {QPointer<QDialog>(box), {}});
                 shown_[box].since.start();
-                seen.append({box->windowTitle(), box->text(), box->checkBox() != nullptr});
-                if (onBox) onBox(box, seen.size());
+                auto* message = qobject_cast<QMessageBox*>(box);
+                seen.append(
+                    {box->windowTitle(), TextOf(box), message && message->checkBox() != nullptr});
+                if (message && onBox) onBox(message, seen.size());
+                if (auto* input = qobject_cast<QInputDialog*>(box); input && onInput)
+                    onInput(input);
             } else if (known->box && known->since.elapsed() > kStuckMs) {
                 ++forced;
                 EndPageProcesses(QCoreApplication::applicationPid(), 0);
@@ -99,10 +111,10 @@ private:
     }
 
     struct Shown {
-        QPointer<QMessageBox> box;
+        QPointer<QDialog> box;
         QElapsedTimer since;
     };
-    QHash<QMessageBox*, Shown> shown_;
+    QHash<QDialog*, Shown> shown_;
     QTimer timer_;
 };
 
@@ -113,6 +125,7 @@ protected:
         Server().SetPage("/sender.html", FixturePage("probe_sender.html"));
         Server().SetPage("/leave.html", FixturePage("leave_question.html"));
         Server().SetPage("/alerts.html", FixturePage("alert_loop.html"));
+        Server().SetPage("/prompt.html", FixturePage("prompt.html"));
     }
 
     // The requests received from the `from`th on.
@@ -300,6 +313,45 @@ TEST_F(PageLifetimeTest, TheUserCanStopAPagesDialogs) {
     Click("#go");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kWaitMs));
     EXPECT_EQ(boxes_shown_.seen.size(), 3);
+    EXPECT_EQ(boxes_shown_.forced, 0);
+}
+
+TEST_F(PageLifetimeTest, APromptIsAnsweredBesideTheWindowAndGoesWithIt) {
+    window_->AddEngine();
+    Open(Site("/prompt.html"));
+    // The answer typed reaches the page; Cancel gives it none.
+    const struct {
+        const char* typed;
+        bool ok;
+        const char* title;
+    } cases[] = {{"Ada", true, "Ada"}, {"Bob", false, "none"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes_shown_.onInput = [&](QInputDialog* box) {
+            box->setTextValue(c.typed);
+            if (c.ok)
+                box->accept();
+            else
+                box->reject();
+        };
+        Click("#ask");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->title() == c.title; }, kWaitMs))
+            << Page()->title().toStdString();
+    }
+    ASSERT_EQ(boxes_shown_.seen.size(), 2);
+    EXPECT_EQ(boxes_shown_.seen.at(0).title, "www.my-site.example says");
+    EXPECT_EQ(boxes_shown_.seen.at(0).text, "Your name?");
+
+    // A prompt left open goes with the window.
+    bool closed = false;
+    boxes_shown_.onInput = [&](QInputDialog*) {
+        window_->close();
+        closed = true;
+    };
+    Click("#ask");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownBoxes::Visible().isEmpty(); }, kWaitMs));
+    EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(boxes_shown_.forced, 0);
 }
 
