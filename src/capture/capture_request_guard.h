@@ -2,14 +2,17 @@
 
 #include "search/capture_probe.h"
 
+#include <QElapsedTimer>
 #include <QWebEngineUrlRequestInterceptor>
+
+#include <limits>
 
 namespace kv {
 
 // Keeps what a capture types from reaching the site. While the probe is in a field, no request
-// leaves the page at all (suggestion fetches, beacons, sockets, pictures alike). Once the field
-// has its own text back, any request whose address still carries one of the probe's words is
-// stopped, for a page's timers may still send what they read while the probe was there.
+// leaves the page at all (suggestion fetches, beacons, sockets, pictures alike); a page ended
+// after its capture keeps refusing everything until it is deleted. Otherwise any request whose
+// address carries one of the probe's words is stopped.
 class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
@@ -20,19 +23,26 @@ public:
         mode_ = Mode::Everything;
         probe_ = probe;
     }
-    // After a stored capture, until the page has been replaced: the next page may load, nothing
-    // else.
-    void BlockAllButTheNextPage() { mode_ = Mode::AllButTheNextPage; }
     // Requests that carry the probe's words stay blocked.
-    void BlockOnlyTheProbe() { mode_ = Mode::Probe; }
-    bool HoldsThePage() const { return mode_ == Mode::AllButTheNextPage; }
+    void BlockOnlyTheProbe(const CaptureProbe& probe) {
+        mode_ = Mode::Probe;
+        probe_ = probe;
+    }
+
+    // Since the guard was last asked about a request. The requests a page's process sent just
+    // before it ended reach the guard for a while after: a guard asked about none for a while
+    // has seen the last of them.
+    qint64 MsSinceLastRequest() const {
+        return lastRequest_.isValid() ? lastRequest_.elapsed() : std::numeric_limits<qint64>::max();
+    }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    enum class Mode { Probe, Everything, AllButTheNextPage };
+    enum class Mode { Probe, Everything };
     Mode mode_ = Mode::Probe;
     CaptureProbe probe_;
+    QElapsedTimer lastRequest_;
 };
 
 }  // namespace kv

@@ -89,26 +89,32 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(760, 560);
     messageBox_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-        box.exec();
+        // Shown over the window without waiting for it: the memory watch, the page dialogs'
+        // end and the tray program's messages go on while the user reads it.
+        auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     };
     BuildControls();
     ConnectIconPanel();
     quickHelp_ = new InfoTip(this);
 
     ConnectCaptureTimer();
-    auto* watch = new PageMemoryWatch(webBrowser_, this);
-    connect(watch, &PageMemoryWatch::PageStopped, this, [this](const QString& text) {
-        // The blank page that replaces it is no page the user is told is loading.
-        skipBlankPage_ = true;
+    watch_ = new PageMemoryWatch(webBrowser_, this);
+    connect(watch_, &PageMemoryWatch::PageStopped, this, [this](const QString& text) {
+        // The page's processes have ended: a blank page takes its place before the user is
+        // told, however long the message then stays open.
         SetCaption(false);
-        statusText_->setText(text);
-        if (captureMode_ == kCapturing)
-            Fail(QMessageBox::Warning, text + QStringLiteral(" Nothing was stored."));
-        else
+        if (captureMode_ == kCapturing) {
+            Fail(QMessageBox::Warning, text + QStringLiteral(" Nothing was stored."),
+                 AfterFailure::ShowBlank);
+        } else {
+            ReplacePage();
             messageBox_(QMessageBox::Warning, QStringLiteral("Korvalen"), text);
+        }
+        statusText_->setText(text);
     });
-    connect(watch, &PageMemoryWatch::LoadGivenUp, this, [this](const QString& text) {
+    connect(watch_, &PageMemoryWatch::LoadGivenUp, this, [this](const QString& text) {
         SetCaption(false);
         statusText_->setText(text);
     });
@@ -119,9 +125,10 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
 
 frmWebBrowser::~frmWebBrowser() {
     if (captureMode_ == kCapturing && !prompted_) QApplication::restoreOverrideCursor();
-    // The page goes before the profile it uses and the view that shows it.
+    // The pages go before the profile they use and the view that shows them.
     webBrowser_->setPage(nullptr);
     delete page_;
+    qDeleteAll(retiredPages_);
 }
 
 void frmWebBrowser::BuildControls() {
@@ -200,14 +207,28 @@ void frmWebBrowser::BuildControls() {
     connect(cmdGo_, &QPushButton::clicked, this, &frmWebBrowser::GoToTypedAddress);
 
     webBrowser_ = new QWebEngineView(fraWebBrowser_);
-    page_ = new CapturePage(webBrowser_);
-    requestGuard_ = new CaptureRequestGuard(page_);
-    page_->setUrlRequestInterceptor(requestGuard_);
     // Only the capture script's world has the channel: page scripts cannot reach the window. The
     // script runs in the top frame alone and reaches the frames of the page's origin itself.
     bridge_ = new CaptureBridge(this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("bridge"), bridge_);
+    connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
+        if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
+    });
+    connect(bridge_, &CaptureBridge::ForeignFrameHovered, this,
+            &frmWebBrowser::ForeignFrameHovered);
+    // The view's own clicks, which no page can make up, whichever page it shows.
+    connect(new PageClickWatch(webBrowser_), &PageClickWatch::LeftPressed, this,
+            &frmWebBrowser::OpenFrameAt);
+    SetUpPage();
+    BuildStatusAndButtons();
+}
+
+void frmWebBrowser::SetUpPage() {
+    page_ = new CapturePage(webBrowser_);
+    pageShown_ = false;
+    requestGuard_ = new CaptureRequestGuard(page_);
+    page_->setUrlRequestInterceptor(requestGuard_);
     page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
     QWebEngineScript script;
     script.setName(QStringLiteral("korvalen-capture"));
@@ -219,13 +240,6 @@ void frmWebBrowser::BuildControls() {
                          ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
     page_->scripts().insert(script);
     webBrowser_->setPage(page_);
-    connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
-        if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
-    });
-    connect(new PageClickWatch(webBrowser_), &PageClickWatch::LeftPressed, this,
-            &frmWebBrowser::OpenFrameAt);
-    connect(bridge_, &CaptureBridge::ForeignFrameHovered, this,
-            &frmWebBrowser::ForeignFrameHovered);
     connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
@@ -241,14 +255,18 @@ void frmWebBrowser::BuildControls() {
                 qCWarning(lcCapture) << "the page's renderer ended:" << status << exitCode;
                 cmdOk_->setEnabled(false);
                 if (captureMode_ == kCapturing) {
+                    // What stopped once may stop again: it is not opened again by itself.
                     Fail(QMessageBox::Warning,
                          QStringLiteral("The page stopped working before it sent its search "
-                                        "form. Nothing was stored."));
+                                        "form. Nothing was stored."),
+                         AfterFailure::ShowBlank);
                 } else {
                     statusText_->setText(QStringLiteral("The page stopped working."));
                 }
             });
+}
 
+void frmWebBrowser::BuildStatusAndButtons() {
     statusBar_ = new QStatusBar(this);
     statusText_ = new QLabel(statusBar_);
     statusText_->setObjectName(QStringLiteral("Status"));
@@ -275,11 +293,13 @@ void frmWebBrowser::BuildControls() {
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     connect(cmdOk_, &QPushButton::clicked, this, &frmWebBrowser::Capture);
     connect(cmdCancel_, &QPushButton::clicked, this, [this] {
-        // During a capture, Cancel gives the capture up and keeps the page.
+        // During a capture, Cancel gives the capture up: the page that saw the probe is ended
+        // and opened anew, with nothing of the capture in it.
         if (captureMode_ == kCapturing) {
             qCInfo(lcCapture) << "the user gave the capture up";
             EndCapture();
-            cmdOk_->setEnabled(true);
+            ReplacePage();
+            ReopenCapturedPage();
             return;
         }
         close();
@@ -386,9 +406,11 @@ void frmWebBrowser::ClearMe() {
     // up, and the window must not stay frozen for the next one.
     if (captureMode_ == kCapturing)
         qCInfo(lcCapture) << "a capture under way was given up for the next search";
+    // The page is ended, never asked whether it may go: no handler of it runs, none of its
+    // dialogs stays, and it does not go on hidden.
     EndCapture();
+    if (pageShown_ || page_->InDialog()) ReplacePage();
     awaitingStore_ = false;
-    page_->triggerAction(QWebEnginePage::Stop);
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
     iconPanel_->Reset();
@@ -398,7 +420,6 @@ void frmWebBrowser::ClearMe() {
     skipBlankPage_ = true;
     cmbURL_->setEditText(QString());
     statusText_->clear();
-    page_->setUrl(kBlank);
 }
 
 void frmWebBrowser::ShowStatus(const QString& text) {
@@ -408,6 +429,7 @@ void frmWebBrowser::ShowStatus(const QString& text) {
 void frmWebBrowser::Navigate(const QUrl& address) {
     if (!address.isValid()) return;
     skipBlankPage_ = false;
+    pageShown_ = true;
     page_->setUrl(address);
 }
 
@@ -443,6 +465,7 @@ void frmWebBrowser::SetCaption(bool loading) {
 void frmWebBrowser::LoadStarted() {
     if (captureMode_ == kCapturing) return;
     ++pageSerial_;
+    if (page_->requestedUrl() != kBlank) pageShown_ = true;
     siteSearch_->PageLeft();
     // The page is going away, and with it the chosen field and the report's subject.
     cmdOk_->setEnabled(false);
@@ -481,7 +504,10 @@ void frmWebBrowser::LoadFinished(bool ok) {
     // Only a site has a name to propose; the built-in start page is not one.
     const bool site = page_->url().scheme() == QLatin1String("http") ||
                       page_->url().scheme() == QLatin1String("https");
-    if (addMode_ && site) txtName_->setText(NameFromURL(page_->url().toString()));
+    // A page opened again after a capture keeps the name the user gave.
+    const bool reopened = !reopenedUrl_.isEmpty() && page_->url() == reopenedUrl_;
+    reopenedUrl_.clear();
+    if (addMode_ && site && !reopened) txtName_->setText(NameFromURL(page_->url().toString()));
     if (!addMode_) RestoreFormState();
     LookUpWebIcon();
     LookUpSiteSearch();

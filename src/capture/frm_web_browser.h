@@ -4,6 +4,7 @@
 #include "platform/capture_link/capture_protocol.h"
 #include "search/capture_probe.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,7 @@ class cData;
 class EngineIconPanel;
 class InfoTip;
 class Link;
+class PageMemoryWatch;
 class SiteSearchOffer;
 struct EngineFields;
 
@@ -118,6 +120,19 @@ protected:
 
 private:
     void BuildControls();
+    void BuildStatusAndButtons();
+    // Makes the page the view shows, with the capture's scripts, channel and request guard.
+    void SetUpPage();
+    // Ends the page the view shows (its processes end at once, no handler of its runs, its
+    // dialogs close) and puts a new blank page in its place.
+    void ReplacePage();
+    // The page ended by ReplacePage is kept, refusing every request, until its processes are
+    // gone, what they sent has been refused, and no dialog of its is on the stack; then it is
+    // deleted (when overdue, whatever the rest).
+    void RetirePage(CapturePage* page);
+    void DeleteRetiredPage(const QPointer<CapturePage>& page, bool overdue);
+    // Opens the page the capture began on again, as a new document, keeping the name given.
+    void ReopenCapturedPage();
     void ShowWindow();
     void LayoutControls();
     void Navigate(const QUrl& address);
@@ -172,7 +187,11 @@ private:
                                      capture::Message& save, cData& bag);
     [[nodiscard]] bool FillPostEngine(const QVariantMap& result, const Navigation& navigation,
                                       capture::Message& save, cData& bag);
-    void Fail(QMessageBox::Icon icon, const QString& text);
+    // What the window shows after a failed capture: the page it began on, opened anew, or a
+    // blank page for a page that was stopped or stopped working.
+    enum class AfterFailure { ReopenPage, ShowBlank };
+    void Fail(QMessageBox::Icon icon, const QString& text,
+              AfterFailure after = AfterFailure::ReopenPage);
     void Freeze(bool frozen);
     void EndCapture();
 
@@ -210,6 +229,12 @@ private:
     QTimer* captureTimer_ = nullptr;
     QTimer* promptTimer_ = nullptr;
     CaptureRequestGuard* requestGuard_ = nullptr;
+    PageMemoryWatch* watch_ = nullptr;
+    // Pages ended and replaced, not yet deleted.
+    QList<CapturePage*> retiredPages_;
+    // The page has been sent to an address other than the blank page.
+    bool pageShown_ = false;
+    QUrl reopenedUrl_;
     InfoTip* quickHelp_ = nullptr;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;

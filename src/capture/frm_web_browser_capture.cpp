@@ -138,11 +138,6 @@ void frmWebBrowser::Intercepted(const QUrl& url, QWebEnginePage::NavigationType 
 }
 
 void frmWebBrowser::PageAddressChanged(const QUrl& url) {
-    // Another document now fills the page: the stored capture's page and its timers are gone.
-    if (captureMode_ != kCapturing && requestGuard_->HoldsThePage()) {
-        requestGuard_->BlockOnlyTheProbe();
-        return;
-    }
     if (captureMode_ != kCapturing || finishing_ || mainNavigation_) return;
     if (url == pageUrlAtCapture_) return;
     // A page that draws its results itself only changes its address (history or fragment).
@@ -318,27 +313,24 @@ void frmWebBrowser::Stored(bool ok, const QString& error) {
         Fail(QMessageBox::Critical, QStringLiteral("The search could not be stored: ") + error);
         return;
     }
-    // The page may still hold timers that read the field while the probe was in it: nothing
-    // leaves it until the window has moved to another page.
-    requestGuard_->BlockAllButTheNextPage();
+    // The page may hold timers and unload handlers that read the field while the probe was in
+    // it: it is ended before the window is told or closed.
     EndCapture();
+    ReplacePage();
     emit CaptureFinished(true);
     close();
 }
 
-void frmWebBrowser::Fail(QMessageBox::Icon icon, const QString& text) {
+void frmWebBrowser::Fail(QMessageBox::Icon icon, const QString& text, AfterFailure after) {
     awaitingStore_ = false;
+    // The page saw the probe: it is ended, whatever its timers read. The user may try again on
+    // the page opened anew.
+    const bool capturing = captureMode_ == kCapturing;
     EndCapture();
-    // The field stays chosen on the same page: the user may try again, unless the page has
-    // moved on by the time the answer comes.
-    QPointer<frmWebBrowser> self(this);
-    const int page = pageSerial_;
-    page_->runJavaScript(
-        QStringLiteral("window.kvCapture ? kvCapture.hasChosen() : false"),
-        QWebEngineScript::ApplicationWorld, [self, page](const QVariant& chosen) {
-            if (self && self->captureMode_ == kBrowsing && self->pageSerial_ == page)
-                self->cmdOk_->setEnabled(chosen.toBool());
-        });
+    if (capturing) {
+        ReplacePage();
+        if (after == AfterFailure::ReopenPage) ReopenCapturedPage();
+    }
     messageBox_(icon, kErrorTitle, text);
     emit CaptureFinished(false);
 }
@@ -348,10 +340,9 @@ void frmWebBrowser::EndCapture() {
     captureTimer_->stop();
     promptTimer_->stop();
     page_->SetInterceptor({});
-    // The field gets its own text back while nothing can leave yet.
-    page_->runJavaScript(QStringLiteral("window.kvCapture && kvCapture.abort()"),
-                         QWebEngineScript::ApplicationWorld);
-    if (!requestGuard_->HoldsThePage()) requestGuard_->BlockOnlyTheProbe();
+    // The page the probe was typed into has been replaced by then; what the new page sends is
+    // still checked for the probe's words.
+    requestGuard_->BlockOnlyTheProbe(probe_);
     captureMode_ = kBrowsing;
     begun_ = false;
     finishing_ = false;

@@ -1,6 +1,7 @@
 #include "capture/page_memory_watch.h"
 
 #include "capture/capture_page.h"
+#include "capture/page_processes.h"
 #include "capture/process_tree_memory.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/user_config.h"
@@ -10,8 +11,6 @@
 #include <QWebEngineView>
 
 #include <limits>
-
-#include <csignal>
 
 namespace kv {
 namespace {
@@ -58,7 +57,17 @@ PageMemoryWatch::PageMemoryWatch(QWebEngineView* view, QObject* parent)
     connect(&loadTime_, &QTimer::timeout, this, &PageMemoryWatch::GiveUpLoading);
 
     view->window()->installEventFilter(this);
-    QWebEnginePage* page = view->page();
+    Follow(view->page());
+}
+
+void PageMemoryWatch::Follow(QWebEnginePage* page) {
+    if (page_) {
+        disconnect(page_, nullptr, this, nullptr);
+        disconnect(page_, nullptr, &loadTime_, nullptr);
+    }
+    page_ = page;
+    loadTime_.stop();
+    interval_.stop();
     connect(page, &QWebEnginePage::urlChanged, this, &PageMemoryWatch::Update);
     connect(page, &QWebEnginePage::loadStarted, this, &PageMemoryWatch::PageLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, &loadTime_, &QTimer::stop);
@@ -66,7 +75,7 @@ PageMemoryWatch::PageMemoryWatch(QWebEngineView* view, QObject* parent)
 }
 
 QWebEnginePage* PageMemoryWatch::Page() const {
-    return view_ ? view_->page() : nullptr;
+    return page_;
 }
 
 bool PageMemoryWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -124,24 +133,13 @@ void PageMemoryWatch::Measure() {
                          << "MB: it is stopped";
     interval_.stop();
     loadTime_.stop();
-    page->triggerAction(QWebEnginePage::Stop);
-    const qint64 renderer = page->renderProcessPid();
+    // The page's scripts and workers would go on taking memory while the user reads the
+    // message: its processes end first. Only processes of this program's tree are signalled.
+    const QList<qint64> ended = EndPageProcesses(pid_, page->renderProcessPid());
+    if (ended.isEmpty()) qCWarning(lcCapture) << "no process of the page could be ended";
     emit PageStopped(QStringLiteral("This page used more than %1 MB of memory and was stopped, "
                                     "so that it does not slow down the computer.")
                          .arg(limits_.ceilingMb));
-    // The page's scripts may keep sending the engine more work than it can do: the page's
-    // process is ended, so that nothing more comes from it. Only a process of this program's
-    // tree is ever signalled.
-    if (renderer > 0 && renderer != pid_ && ProcessTree(pid_).contains(renderer)) {
-        if (::kill(pid_t(renderer), SIGKILL) != 0)
-            qCWarning(lcCapture) << "cannot end the page's process" << renderer;
-    }
-    // The blank page takes the place of the page's documents. It is opened from the event
-    // loop: after a capture under way has ended (which would take the navigation for the
-    // page's own), and while a message about it may still be shown.
-    QTimer::singleShot(0, this, [this] {
-        if (QWebEnginePage* page = Page()) page->setUrl(kBlank);
-    });
 }
 
 void PageMemoryWatch::GiveUpLoading() {

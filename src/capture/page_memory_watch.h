@@ -12,9 +12,10 @@ namespace kv {
 // Bounds what a page shown in the capture browser can cost. While the window shows a page, the
 // memory of the capture program and of the web engine's processes it started is measured at a
 // modest interval; a page that takes the whole past the ceiling (and has grown by an eighth of
-// it since it began) is stopped: its process is ended and a blank page takes its place. A page
-// still loading after the load time is stopped. The window tells the user either way. Nothing
-// runs while the window is hidden or shows the blank page.
+// it since it began) is stopped: its processes are ended at once, then the window is told, and
+// puts a blank page in its place. A page still loading after the load time is stopped. The
+// window tells the user either way. Nothing runs while the window is hidden or shows the blank
+// page.
 class PageMemoryWatch : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     // process's, which starts the engine's processes. The limits are read from the config as
     // each page begins, so a changed value holds from the next page on, without a restart.
     explicit PageMemoryWatch(QWebEngineView* view, QObject* parent = nullptr);
+    // The view shows another page from now on.
+    void Follow(QWebEnginePage* page);
 
     bool Watching() const { return interval_.isActive(); }
     // Measurements taken so far, and the last one in bytes (0 before the first).
@@ -42,9 +45,9 @@ public:
     const Limits& CurrentLimits() const { return limits_; }
 
 signals:
-    // The page passed the ceiling. Sent before its process is ended (so that a capture under
-    // way ends for this reason, not as a page that stopped working); the blank page replaces
-    // it once the event loop runs, after that capture has ended.
+    // The page passed the ceiling, and its processes have been ended: no script of it runs
+    // while the user reads why. The engine learns of their end later, through the event loop,
+    // so a capture under way ends for this reason, not as a page that stopped working.
     void PageStopped(const QString& message);
     // The page did not finish loading in time and was stopped.
     void LoadGivenUp(const QString& message);
@@ -62,6 +65,7 @@ private:
     QWebEnginePage* Page() const;
 
     QPointer<QWebEngineView> view_;
+    QPointer<QWebEnginePage> page_;
     Limits limits_;
     qint64 pid_ = 0;
     QTimer interval_;

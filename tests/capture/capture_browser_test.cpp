@@ -358,8 +358,15 @@ TEST_F(CaptureBrowserTest, FailedCapturesStoreNothingAndLeaveThePageUsable) {
     EXPECT_EQ(boxes_.takeFirst(),
               "Korvalen - Error: The page did not start a search within 5 seconds. Nothing was "
               "stored.");
+    // The page that saw the probe is ended and opened anew, with nothing chosen in it yet.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Page()->url().toString() == Site("/get.html") &&
+                   !window_->windowTitle().contains("Loading");
+        },
+        kWaitMs));
     EXPECT_EQ(RunJs(Page(), "document.getElementById('loose').value").toString(), "");
-    EXPECT_TRUE(window_->cmdOk()->isEnabled());
+    EXPECT_FALSE(window_->cmdOk()->isEnabled());
     EXPECT_TRUE(window_->WebBrowser()->isVisible());
 
     // A store that refuses the engine is told, and the window stays.

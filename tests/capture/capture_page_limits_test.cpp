@@ -4,6 +4,7 @@
 #include "platform/user_config.h"
 
 #include <QFile>
+#include <QThread>
 
 namespace kv {
 namespace {
@@ -123,6 +124,15 @@ TEST_F(PageLimitsTest, APageThatGrowsPastTheCeilingIsStoppedWithOneMessage) {
     StartOpening(Site("/churning.html"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->renderProcessPid() > 0; }, kWaitMs));
     const qint64 renderer = Page()->renderProcessPid();
+    // The user is told once the page's process has ended, not before: a message the user
+    // leaves open must not leave the page running. The check polls /proc without running the
+    // event loop, as a box that waits for the user would not.
+    bool endedWhenTold = false;
+    window_->SetMessageBox([&](QMessageBox::Icon, const QString& title, const QString& text) {
+        for (int i = 0; i < 500 && !Ended(renderer); ++i) QThread::msleep(10);
+        endedWhenTold = Ended(renderer);
+        boxes_.append(title + ": " + text);
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.isEmpty(); }, kGrowthWaitMs))
         << "still " << Watch()->LastMeasured() / kMb << " MB, ceiling " << ceilingMb;
     const QString message = QStringLiteral(
@@ -130,6 +140,7 @@ TEST_F(PageLimitsTest, APageThatGrowsPastTheCeilingIsStoppedWithOneMessage) {
                                 "stopped, so that it does not slow down the computer.")
                                 .arg(ceilingMb);
     EXPECT_EQ(boxes_, QStringList{"Korvalen: " + message});
+    EXPECT_TRUE(endedWhenTold);
     EXPECT_GT(Watch()->LastMeasured(), ceilingMb * kMb);
 
     // The page's process has ended and the blank page has taken its place; the window is not

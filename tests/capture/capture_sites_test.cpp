@@ -323,12 +323,16 @@ TEST_F(CaptureSitesTest, TheSiteNeverReceivesTheTypedText) {
     typed.append(window_->Probe());
     EXPECT_TRUE(saves_.isEmpty());
     EXPECT_TRUE(window_->isVisible());
-    // The page did try: once for the probe, once for its own text given back.
-    EXPECT_EQ(RunJs(Page(), "window.sends").toInt(), 2);
+    // The page that saw the probe was ended, and is opened anew: a document that never saw it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Page()->url().toString() == Site("/chatty.html") &&
+                   !window_->windowTitle().contains("Loading") &&
+                   RunJs(Page(), "document.readyState").toString() == "complete";
+        },
+        kWaitMs));
+    EXPECT_EQ(RunJs(Page(), "window.sends || 0").toInt(), 0);
     EXPECT_EQ(RunJs(Page(), kById + ".value").toString(), "");
-    // The field's own text back, told to the page as typing is: that may be sent.
-    ASSERT_TRUE(
-        Server().WaitForRequests(static_cast<int>(Server().Requests().size()) + 1, kWaitMs));
 
     // Stored: Enter sends the probe to the page's results, which is stopped.
     Server().SetPage("/chatty.html", SitePage(chatty + searching));
