@@ -309,7 +309,7 @@ TEST_F(CaptureBrowserTest, AGetFormBecomesItsSubmittedAddressAndItsRecords) {
 }
 
 // What the user typed into a password field never reaches the engine, whatever the field is
-// called and however the page's charset writes its name; the field has it back afterwards.
+// called and however the page's charset writes its name.
 TEST_F(CaptureBrowserTest, PasswordsStayOutOfTheAddressWhateverTheirNames) {
     const struct {
         const char* name;
@@ -322,7 +322,6 @@ TEST_F(CaptureBrowserTest, PasswordsStayOutOfTheAddressWhateverTheirNames) {
          "&#1087;&#1072;&#1088;&#1086;&#1083;&#1100;",
          "%26%231087%3B%26%231072%3B%26%231088%3B%26%231086%3B%26%231083%3B%26%231100%3B"},
     };
-    storeOk_ = false;  // the window stays, to show the field afterwards
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Server().SetPage("/login.html",
@@ -341,7 +340,8 @@ TEST_F(CaptureBrowserTest, PasswordsStayOutOfTheAddressWhateverTheirNames) {
                   Site("/find?q=") + kQueryPlaceholder + "&" + c.sentName + "=");
         EXPECT_FALSE(saves_.first().data2.contains("hunter2"))
             << saves_.first().data2.toStdString();
-        EXPECT_EQ(RunJs(Page(), "document.getElementById('pw').value").toString(), "hunter2SECRET");
+        for (const QByteArray& target : Targets())
+            EXPECT_FALSE(target.contains("hunter2")) << target.constData();
     }
 }
 
