@@ -73,6 +73,12 @@ QString WaitForElement(ChromeDriver& chromium, const QString& script) {
     return element;
 }
 
+// Clicks the element once nothing lies over it: a dialog that is still fading in or out takes
+// the click for itself, and the driver says so instead of clicking.
+bool ClickWhenFree(ChromeDriver& chromium, const QString& element) {
+    return QTest::qWaitFor([&] { return chromium.Click(element); }, kStepTimeoutMs);
+}
+
 }  // namespace
 
 bool RealChromium::Installed() {
@@ -107,7 +113,7 @@ bool RealChromium::AddSiteSearch(const ChromiumSiteSearch& search) {
     const QString add = WaitForElement(chromium,
                                        "const b = deepAll(document, '#addSearchEngine')[0];"
                                        "if (b) b.scrollIntoView({block: 'center'}); return b;");
-    if (add.isEmpty() || !chromium.Click(add)) {
+    if (add.isEmpty() || !ClickWhenFree(chromium, add)) {
         error_ = "no Add button for site searches: " + chromium.LastError();
         return false;
     }
@@ -127,7 +133,7 @@ bool RealChromium::AddSiteSearch(const ChromiumSiteSearch& search) {
     const QString save = WaitForElement(chromium,
                                         "const b = deepAll(document, '#actionButton')[0];"
                                         "return b && !b.disabled ? b : null;");
-    if (save.isEmpty() || !chromium.Click(save)) {
+    if (save.isEmpty() || !ClickWhenFree(chromium, save)) {
         error_ = "the dialog did not take " + search.name + ": " + chromium.LastError();
         return false;
     }
