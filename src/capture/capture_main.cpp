@@ -1,4 +1,5 @@
 #include "capture/capture_client.h"
+#include "capture/engine_network.h"
 #include "capture/frm_web_browser.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/capture_link/capture_protocol.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Korvalen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the window's page starts the engine, which reads its flags once.
+    kv::EngineNetwork network;
     kv::frmWebBrowser window;
     kv::CaptureClient client(window);
     QObject::connect(&client, &kv::CaptureClient::Finished, &app, [&window](int exitCode) {

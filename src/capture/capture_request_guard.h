@@ -6,6 +6,8 @@
 
 namespace kv {
 
+class EngineNetwork;
+
 // Keeps what a capture types from reaching the site. While the probe is in a field, no request
 // leaves the page at all (suggestion fetches, beacons, sockets, pictures alike). Once the field
 // has its own text back, any request whose address still carries one of the probe's words is
@@ -15,16 +17,17 @@ class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
+    // What this guard cannot see (sockets, workers) it stops at the engine's proxy, closed
+    // whenever everything is blocked.
+    void SetNetwork(EngineNetwork* network) { network_ = network; }
+
     // While the probe is in a field.
-    void BlockEverything(const CaptureProbe& probe) {
-        mode_ = Mode::Everything;
-        probe_ = probe;
-    }
+    void BlockEverything(const CaptureProbe& probe);
     // After a stored capture, until the page has been replaced: the next page may load, nothing
     // else.
-    void BlockAllButTheNextPage() { mode_ = Mode::AllButTheNextPage; }
+    void BlockAllButTheNextPage();
     // Requests that carry the probe's words stay blocked.
-    void BlockOnlyTheProbe() { mode_ = Mode::Probe; }
+    void BlockOnlyTheProbe();
     bool HoldsThePage() const { return mode_ == Mode::AllButTheNextPage; }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
@@ -33,6 +36,7 @@ private:
     enum class Mode { Probe, Everything, AllButTheNextPage };
     Mode mode_ = Mode::Probe;
     CaptureProbe probe_;
+    EngineNetwork* network_ = nullptr;
 };
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/capture_page.h"
 #include "capture/capture_request_guard.h"
+#include "capture/engine_network.h"
 #include "capture/page_memory_watch.h"
 #include "exchange/site_search_offer.h"
 #include "icons/engine_icon_panel.h"
@@ -53,15 +54,6 @@ constexpr int kMinimumHeight = 400;
 const QUrl kStartPage(QStringLiteral("qrc:/korvalen/capture/start.html"));
 const QUrl kBlank(QStringLiteral("about:blank"));
 
-QString ReadResource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcCapture) << "cannot read" << path << file.errorString();
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 QUrl ConfiguredPage(ConfigKey key) {
     const QString text = UserConfig().Value(key);
     return text.isEmpty() ? kStartPage : frmWebBrowser::AddressFromText(text);
@@ -97,6 +89,7 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
 
     ConnectCaptureTimer();
     auto* watch = new PageMemoryWatch(webBrowser_, this);
+    memoryWatch_ = watch;
     connect(watch, &PageMemoryWatch::PageStopped, this, [this](const QString& text) {
         // The blank page that replaces it is no page the user is told is loading.
         skipBlankPage_ = true;
@@ -199,24 +192,13 @@ void frmWebBrowser::BuildControls() {
     connect(cmdGo_, &QPushButton::clicked, this, &frmWebBrowser::GoToTypedAddress);
 
     webBrowser_ = new QWebEngineView(fraWebBrowser_);
-    page_ = new CapturePage(webBrowser_);
-    requestGuard_ = new CaptureRequestGuard(page_);
-    page_->setUrlRequestInterceptor(requestGuard_);
-    // Only the capture script's world has the channel: page scripts cannot reach the window.
+    // What a page cannot see: the capture script's world alone has the channel.
+    requestGuard_ = new CaptureRequestGuard(this);
+    requestGuard_->SetNetwork(EngineNetwork::Current());
     bridge_ = new CaptureBridge(this);
     channel_ = new QWebChannel(this);
     channel_->registerObject(QStringLiteral("bridge"), bridge_);
-    page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("korvalen-capture"));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                         QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
-    page_->scripts().insert(script);
-    webBrowser_->setPage(page_);
+    OpenFreshPage();
     connect(bridge_, &CaptureBridge::FieldChosen, this, [this] {
         if (captureMode_ == kBrowsing) cmdOk_->setEnabled(true);
     });
@@ -224,28 +206,6 @@ void frmWebBrowser::BuildControls() {
             [this](const QVariantMap& answer) { BeginAnswered(answer); });
     connect(bridge_, &CaptureBridge::Finished, this,
             [this](const QVariantMap& answer) { FinishAnswered(answer); });
-    connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
-    connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::PageAddressChanged);
-    connect(page_, &QWebEnginePage::linkHovered, this,
-            [this](const QString& url) { statusText_->setText(url.trimmed()); });
-    connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
-        pgbStatus_->setVisible(progress > 0 && progress < 100);
-        pgbStatus_->setValue(qMax(progress, 1));
-    });
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                qCWarning(lcCapture) << "the page's renderer ended:" << status << exitCode;
-                cmdOk_->setEnabled(false);
-                if (captureMode_ == kCapturing) {
-                    Fail(QMessageBox::Warning,
-                         QStringLiteral("The page stopped working before it sent its search "
-                                        "form. Nothing was stored."));
-                } else {
-                    statusText_->setText(QStringLiteral("The page stopped working."));
-                }
-            });
 
     statusBar_ = new QStatusBar(this);
     statusText_ = new QLabel(statusBar_);
@@ -396,6 +356,8 @@ void frmWebBrowser::ClearMe() {
     skipBlankPage_ = true;
     cmbURL_->setEditText(QString());
     statusText_->clear();
+    // Nothing of the page the window showed outlives it: not its storage, nor its workers.
+    if (pageUsed_) OpenFreshPage();
     page_->setUrl(kBlank);
 }
 
@@ -406,6 +368,7 @@ void frmWebBrowser::ShowStatus(const QString& text) {
 void frmWebBrowser::Navigate(const QUrl& address) {
     if (!address.isValid()) return;
     skipBlankPage_ = false;
+    pageUsed_ = true;
     page_->setUrl(address);
 }
 

@@ -34,6 +34,7 @@ namespace kv {
 class CaptureBridge;
 class CapturePage;
 class CaptureRequestGuard;
+class PageMemoryWatch;
 class cData;
 class EngineIconPanel;
 class InfoTip;
@@ -118,6 +119,10 @@ protected:
 
 private:
     void BuildControls();
+    // A new page in a new profile, kept in memory only, in place of the page shown; the old
+    // page and its profile, with all a site stored in it, are deleted.
+    void OpenFreshPage();
+    void ConnectPage(CapturePage* page);
     void ShowWindow();
     void LayoutControls();
     void Navigate(const QUrl& address);
@@ -205,6 +210,9 @@ private:
     QTimer* captureTimer_ = nullptr;
     QTimer* promptTimer_ = nullptr;
     CaptureRequestGuard* requestGuard_ = nullptr;
+    PageMemoryWatch* memoryWatch_ = nullptr;
+    // The page has been sent to an address since it was opened.
+    bool pageUsed_ = false;
     InfoTip* quickHelp_ = nullptr;
     QPushButton* cmdAddSiteSearch_ = nullptr;
     SiteSearchOffer* siteSearch_ = nullptr;

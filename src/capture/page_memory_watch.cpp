@@ -58,7 +58,10 @@ PageMemoryWatch::PageMemoryWatch(QWebEngineView* view, QObject* parent)
     connect(&loadTime_, &QTimer::timeout, this, &PageMemoryWatch::GiveUpLoading);
 
     view->window()->installEventFilter(this);
-    QWebEnginePage* page = view->page();
+    Follow(view->page());
+}
+
+void PageMemoryWatch::Follow(QWebEnginePage* page) {
     connect(page, &QWebEnginePage::urlChanged, this, &PageMemoryWatch::Update);
     connect(page, &QWebEnginePage::loadStarted, this, &PageMemoryWatch::PageLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, &loadTime_, &QTimer::stop);

@@ -33,6 +33,8 @@ public:
     // process's, which starts the engine's processes. The limits are read from the config as
     // each page begins, so a changed value holds from the next page on, without a restart.
     explicit PageMemoryWatch(QWebEngineView* view, QObject* parent = nullptr);
+    // The view has been given a new page.
+    void Follow(QWebEnginePage* page);
 
     bool Watching() const { return interval_.isActive(); }
     // Measurements taken so far, and the last one in bytes (0 before the first).

@@ -2,6 +2,7 @@
 
 // The capture browser under test, driven as a user drives it, against one local web server
 // that every host name reaches.
+#include "capture/engine_network.h"
 #include "capture/frm_web_browser.h"
 #include "icons/icon_web_server.h"
 #include "platform/capture_link/capture_protocol.h"
@@ -29,7 +30,8 @@ inline constexpr int kPromptAfterMs = 1000;
 inline constexpr int kCaptureLimitMs = 5000;
 
 // One server for the whole binary: the web engine reads its host rules once, when it starts,
-// and they name the server's port. Every host name reaches it.
+// and they name the server's port. Every host name reaches it, through the engine's proxy as the
+// capture program sets it up.
 inline kvtest::LocalHttpServer& Server() {
     static kvtest::LocalHttpServer* server = [] {
         auto* s = new kvtest::LocalHttpServer;
@@ -38,6 +40,10 @@ inline kvtest::LocalHttpServer& Server() {
                 QStringLiteral("--host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
                     .arg(s->BaseUrl().port())
                     .toUtf8());
+        // Lives as long as the engine, to the end of the program. The engine reaches the server
+        // by itself, by the host rules, unless a test points it at the proxy again: the fixture
+        // below gives the application a proxy of its own for the web icon downloads.
+        [[maybe_unused]] static auto* network = new EngineNetwork;
         return s;
     }();
     return *server;
@@ -80,6 +86,9 @@ inline const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
 // The capture browser as the user drives it: typed addresses, the real mouse on the page.
 class CaptureBrowserTest : public testing::Test {
 protected:
+    // The engine's proxy is set up before the application's proxy for web icons below.
+    const bool engineSetUp_ = Server().IsListening();
+
     void SetUp() override {
         ASSERT_TRUE(Server().IsListening());
         window_ = std::make_unique<frmWebBrowser>();
@@ -113,7 +122,9 @@ protected:
                        Page()->url().toString(QUrl::FullyEncoded) == address &&
                        !window_->windowTitle().contains("Loading");
             },
-            kWaitMs));
+            kWaitMs))
+            << address.toStdString() << " shows " << Page()->url().toString().toStdString()
+            << " titled " << window_->windowTitle().toStdString() << " loads " << loaded.count();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return RunJs(Page(), "document.readyState").toString() == "complete"; },
             kWaitMs));
