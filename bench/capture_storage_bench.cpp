@@ -70,10 +70,13 @@ int main(int argc, char** argv) {
     });
     window.AddEngine();
     const QUrl page = server.BaseUrl().resolved(QUrl("/fill.html"));
-    window.cmbURL()->setEditText(page.toString());
-    QTest::keyClick(window.cmbURL()->lineEdit(), Qt::Key_Return);
-    if (!WaitForLoad(window.WebBrowser()->page(), page)) {
-        std::fprintf(stderr, "the page did not load\n");
+    window.WebBrowser()->page()->setUrl(page);
+    if (!WaitForLoad(window.WebBrowser()->page(), page) ||
+        !QTest::qWaitFor(
+            [&] { return Js(window.WebBrowser()->page(), "typeof window.fill === 'function'"); },
+            60000)) {
+        std::fprintf(stderr, "the page did not load: %s\n",
+                     qPrintable(window.WebBrowser()->page()->url().toString()));
         return 1;
     }
     std::printf("page shown: %lld MB\n", static_cast<long long>(TreeMb()));

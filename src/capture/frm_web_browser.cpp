@@ -192,7 +192,8 @@ void frmWebBrowser::BuildControls() {
     connect(cmdGo_, &QPushButton::clicked, this, &frmWebBrowser::GoToTypedAddress);
 
     webBrowser_ = new QWebEngineView(fraWebBrowser_);
-    // What a page cannot see: the capture script's world alone has the channel.
+    // Kept from page to page, with the channel below, which only the capture script's world of
+    // each page is given.
     requestGuard_ = new CaptureRequestGuard(this);
     requestGuard_->SetNetwork(EngineNetwork::Current());
     bridge_ = new CaptureBridge(this);
@@ -356,8 +357,9 @@ void frmWebBrowser::ClearMe() {
     skipBlankPage_ = true;
     cmbURL_->setEditText(QString());
     statusText_->clear();
-    // Nothing of the page the window showed outlives it: not its storage, nor its workers.
-    if (pageUsed_) OpenFreshPage();
+    // Nothing of the page the window showed outlives it: not its storage, nor its workers. A
+    // process that is ending needs no new page.
+    if (pageUsed_ && !exiting_) OpenFreshPage();
     page_->setUrl(kBlank);
 }
 
