@@ -5,6 +5,10 @@
 
 namespace kv {
 
+CaptureRequestGuard::~CaptureRequestGuard() {
+    if (network_ && mode_ != Mode::Probe) network_->Open();
+}
+
 void CaptureRequestGuard::BlockEverything(const CaptureProbe& probe) {
     mode_ = Mode::Everything;
     probe_ = probe;

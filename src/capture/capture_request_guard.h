@@ -16,6 +16,8 @@ class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    // Goes with the window, after its page: what this guard closed is open again.
+    ~CaptureRequestGuard() override;
 
     // What this guard cannot see (sockets, workers) it stops at the engine's proxy, closed
     // whenever everything is blocked.

@@ -40,9 +40,7 @@ inline kvtest::LocalHttpServer& Server() {
                 QStringLiteral("--host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
                     .arg(s->BaseUrl().port())
                     .toUtf8());
-        // Lives as long as the engine, to the end of the program. The engine reaches the server
-        // by itself, by the host rules, unless a test points it at the proxy again: the fixture
-        // below gives the application a proxy of its own for the web icon downloads.
+        // Lives as long as the engine, to the end of the program.
         [[maybe_unused]] static auto* network = new EngineNetwork;
         return s;
     }();
@@ -86,7 +84,7 @@ inline const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
 // The capture browser as the user drives it: typed addresses, the real mouse on the page.
 class CaptureBrowserTest : public testing::Test {
 protected:
-    // The engine's proxy is set up before the application's proxy for web icons below.
+    // The engine and its proxy are set up before the proxy for web icons below.
     const bool engineSetUp_ = Server().IsListening();
 
     void SetUp() override {
@@ -175,9 +173,23 @@ protected:
         QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
     }
 
-    // Web icons are downloaded outside the web engine, through this server as their proxy.
+    // Web icons are downloaded outside the web engine, through this server as their proxy:
+    // the system's proxy setting, which the engine's own flags override, so that the engine's
+    // traffic goes through the capture proxy as in the capture program.
     kvtest::IconWebServer icons_;
-    kvtest::ProxyScope proxy_{icons_};
+    class DownloadProxyScope {
+    public:
+        explicit DownloadProxyScope(quint16 port) {
+            const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(port);
+            qputenv("http_proxy", proxy);
+            qputenv("https_proxy", proxy);
+            EngineNetwork::Current()->PointEngineAtProxy();
+        }
+        ~DownloadProxyScope() {
+            qunsetenv("http_proxy");
+            qunsetenv("https_proxy");
+        }
+    } proxy_{icons_.Port()};
     std::unique_ptr<frmWebBrowser> window_;
     QStringList boxes_;
     QList<capture::Message> saves_;

@@ -39,14 +39,9 @@ class CaptureNetworkTest : public CaptureBrowserTest {
 protected:
     void SetUp() override {
         CaptureBrowserTest::SetUp();
-        // As in the capture program, the engine's traffic goes through the proxy; the engine
-        // follows a new proxy from its next request on.
+        // As in the capture program, the engine's traffic goes through the proxy.
         ASSERT_NE(EngineNetwork::Current(), nullptr);
         ASSERT_TRUE(EngineNetwork::Current()->IsFiltering());
-        EngineNetwork::Current()->PointEngineAtProxy();
-        Server().SetPage("/warm.html", "<p>warm</p>");
-        window_->AddEngine();
-        Open(Site("/warm.html"));
         Server().SetPage("/telling.html", kTellingPage);
         Server().SetPage("/sw.js", kServiceWorker, "text/javascript");
         Server().SetPage("/shared.js", kSharedWorker, "text/javascript");
