@@ -1,4 +1,6 @@
 #include "capture/capture_client.h"
+#include "capture/engine_flags.h"
+#include "capture/engine_network.h"
 #include "capture/frm_web_browser.h"
 #include "platform/capture_link/capture_log.h"
 #include "platform/capture_link/capture_protocol.h"
@@ -32,20 +34,16 @@ int main(int argc, char** argv) {
     // previous page on the screen until the new one paints text or a picture, or half a second
     // has passed: a page of plain colour, or one that draws late, stayed blank that long after
     // it had loaded. The user sees the page as it paints instead.
-    QByteArray chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray disable = "--disable-features=";
-    const qsizetype at = chromiumFlags.indexOf(disable);
-    if (at >= 0) {
-        chromiumFlags.insert(at + disable.size(), "PaintHolding,");
-    } else {
-        chromiumFlags += " " + disable + "PaintHolding";
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags.trimmed());
+    QStringList flags = kv::engine_flags::Split(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
+    kv::engine_flags::DisableFeature(flags, QStringLiteral("PaintHolding"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kv::engine_flags::Join(flags).toLocal8Bit());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the window's page starts the engine, which reads its flags once.
+    kv::EngineNetwork network;
     kv::frmWebBrowser window;
     kv::CaptureClient client(window);
     QObject::connect(&client, &kv::CaptureClient::Finished, &app, [&window](int exitCode) {

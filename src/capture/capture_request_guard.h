@@ -9,25 +9,25 @@
 
 namespace kv {
 
+class EngineNetwork;
+
 // Keeps what a capture types from reaching the site. While the probe is in a field, no request
 // leaves the page at all (suggestion fetches, beacons, sockets, pictures alike); a page ended
 // after its capture keeps refusing everything until it is deleted. Otherwise any request whose
-// address carries one of the probe's words is stopped.
+// address carries one of the probe's words is stopped. Each page has a guard of its own.
 class CaptureRequestGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
-    // While the probe is in a field.
-    void BlockEverything(const CaptureProbe& probe) {
-        mode_ = Mode::Everything;
-        probe_ = probe;
-    }
-    // Requests that carry the probe's words stay blocked.
-    void BlockOnlyTheProbe(const CaptureProbe& probe) {
-        mode_ = Mode::Probe;
-        probe_ = probe;
-    }
+    // What this guard cannot see (sockets, workers) it stops at the engine's proxy, closed
+    // whenever everything is blocked.
+    void SetNetwork(EngineNetwork* network) { network_ = network; }
+
+    // While the probe is in a field, and for a page given up.
+    void BlockEverything(const CaptureProbe& probe);
+    // Requests that carry the probe's words stay blocked; the proxy is open again.
+    void BlockOnlyTheProbe(const CaptureProbe& probe);
 
     // Since the guard was last asked about a request. The requests a page's process sent just
     // before it ended reach the guard for a while after: a guard asked about none for a while
@@ -43,6 +43,7 @@ private:
     Mode mode_ = Mode::Probe;
     CaptureProbe probe_;
     QElapsedTimer lastRequest_;
+    EngineNetwork* network_ = nullptr;
 };
 
 }  // namespace kv

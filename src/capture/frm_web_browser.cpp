@@ -3,6 +3,7 @@
 #include "capture/capture_bridge.h"
 #include "capture/capture_page.h"
 #include "capture/capture_request_guard.h"
+#include "capture/engine_network.h"
 #include "capture/page_click_watch.h"
 #include "capture/page_memory_watch.h"
 #include "exchange/site_search_offer.h"
@@ -53,15 +54,6 @@ constexpr int kMinimumHeight = 400;
 
 const QUrl kStartPage(QStringLiteral("qrc:/korvalen/capture/start.html"));
 const QUrl kBlank(QStringLiteral("about:blank"));
-
-QString ReadResource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcCapture) << "cannot read" << path << file.errorString();
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 QUrl ConfiguredPage(ConfigKey key) {
     const QString text = UserConfig().Value(key);
@@ -125,10 +117,17 @@ frmWebBrowser::frmWebBrowser(QWidget* parent) : QWidget(parent) {
 
 frmWebBrowser::~frmWebBrowser() {
     if (captureMode_ == kCapturing && !prompted_) QApplication::restoreOverrideCursor();
-    // The pages go before the profile they use and the view that shows them.
+    // A window that goes mid-capture leaves the engine's proxy open for whatever comes next.
+    if (captureMode_ == kCapturing) {
+        if (EngineNetwork* network = EngineNetwork::Current()) network->Open();
+    }
+    // The pages go before the profiles they use (children of the window) and the view that
+    // shows them.
     webBrowser_->setPage(nullptr);
-    delete page_;
-    qDeleteAll(retiredPages_);
+    delete std::exchange(page_, nullptr);
+    const QList<CapturePage*> retired = std::exchange(retiredPages_, {});
+    for (CapturePage* page : retired) disconnect(page, nullptr, this, nullptr);
+    qDeleteAll(retired);
 }
 
 void frmWebBrowser::BuildControls() {
@@ -220,50 +219,11 @@ void frmWebBrowser::BuildControls() {
     // The view's own clicks, which no page can make up, whichever page it shows.
     connect(new PageClickWatch(webBrowser_), &PageClickWatch::LeftPressed, this,
             &frmWebBrowser::OpenFrameAt);
-    SetUpPage();
+    // Off the record: cookies, caches, storage and service workers live in memory, and go with
+    // the profile, which the next opening of the window does not share.
+    profile_ = new QWebEngineProfile(this);
+    SetUpPage(profile_);
     BuildStatusAndButtons();
-}
-
-void frmWebBrowser::SetUpPage() {
-    page_ = new CapturePage(webBrowser_);
-    pageShown_ = false;
-    requestGuard_ = new CaptureRequestGuard(page_);
-    page_->setUrlRequestInterceptor(requestGuard_);
-    page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("korvalen-capture"));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                         QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/korvalen/capture/capture.js")));
-    page_->scripts().insert(script);
-    webBrowser_->setPage(page_);
-    connect(page_, &QWebEnginePage::loadStarted, this, &frmWebBrowser::LoadStarted);
-    connect(page_, &QWebEnginePage::loadFinished, this, &frmWebBrowser::LoadFinished);
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::UrlChanged);
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmWebBrowser::PageAddressChanged);
-    connect(page_, &QWebEnginePage::linkHovered, this,
-            [this](const QString& url) { statusText_->setText(url.trimmed()); });
-    connect(page_, &QWebEnginePage::loadProgress, this, [this](int progress) {
-        pgbStatus_->setVisible(progress > 0 && progress < 100);
-        pgbStatus_->setValue(qMax(progress, 1));
-    });
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                qCWarning(lcCapture) << "the page's renderer ended:" << status << exitCode;
-                cmdOk_->setEnabled(false);
-                if (captureMode_ == kCapturing) {
-                    // What stopped once may stop again: it is not opened again by itself.
-                    Fail(QMessageBox::Warning,
-                         QStringLiteral("The page stopped working before it sent its search "
-                                        "form. Nothing was stored."),
-                         AfterFailure::ShowBlank);
-                } else {
-                    statusText_->setText(QStringLiteral("The page stopped working."));
-                }
-            });
 }
 
 void frmWebBrowser::BuildStatusAndButtons() {
@@ -408,8 +368,15 @@ void frmWebBrowser::ClearMe() {
         qCInfo(lcCapture) << "a capture under way was given up for the next search";
     // The page is ended, never asked whether it may go: no handler of it runs, none of its
     // dialogs stays, and it does not go on hidden.
+    const bool capturing = captureMode_ == kCapturing;
     EndCapture();
-    if (pageShown_ || page_->InDialog()) ReplacePage();
+    pendingAddress_.clear();
+    deferredLoadStarting_ = false;
+    // Nothing a site stored in this opening reaches the next: the next page has a profile of its
+    // own. A process that is ending needs none.
+    if (capturing || pageShown_ || profileUsed_ || page_->InDialog())
+        ReplacePage(profileUsed_ && !exiting_ ? NextProfile::kFreshProfile
+                                              : NextProfile::kSameProfile);
     awaitingStore_ = false;
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
@@ -430,6 +397,17 @@ void frmWebBrowser::Navigate(const QUrl& address) {
     if (!address.isValid()) return;
     skipBlankPage_ = false;
     pageShown_ = true;
+    profileUsed_ = true;
+    // Until the earlier profiles have gone, the engine's proxy refuses every connection.
+    const EngineNetwork* network = EngineNetwork::Current();
+    if (!oldProfiles_.isEmpty() && network && network->IsFiltering()) {
+        qCDebug(lcCapture) << "the page waits for the window's earlier profile to go:" << address;
+        pendingAddress_ = address;
+        // Shown as loading from now on, as it will be once it goes.
+        SetCaption(true);
+        return;
+    }
+    pendingAddress_.clear();
     page_->setUrl(address);
 }
 
@@ -463,9 +441,10 @@ void frmWebBrowser::SetCaption(bool loading) {
 }
 
 void frmWebBrowser::LoadStarted() {
+    deferredLoadStarting_ = false;
     if (captureMode_ == kCapturing) return;
     ++pageSerial_;
-    if (page_->requestedUrl() != kBlank) pageShown_ = true;
+    if (page_->requestedUrl() != kBlank) pageShown_ = profileUsed_ = true;
     siteSearch_->PageLeft();
     // The page is going away, and with it the chosen field and the report's subject.
     cmdOk_->setEnabled(false);
@@ -495,6 +474,8 @@ void frmWebBrowser::UrlChanged(const QUrl& url) {
 void frmWebBrowser::LoadFinished(bool ok) {
     pgbStatus_->setValue(1);
     pgbStatus_->hide();
+    // The blank page's end, reported after the page that waited for it was asked for.
+    if (deferredLoadStarting_) return;
     if (captureMode_ == kCapturing) return;
     if (page_->url() == kBlank) {
         skipBlankPage_ = false;

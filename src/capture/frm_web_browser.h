@@ -28,6 +28,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QWebChannel;
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace kv {
@@ -121,16 +122,21 @@ protected:
 private:
     void BuildControls();
     void BuildStatusAndButtons();
-    // Makes the page the view shows, with the capture's scripts, channel and request guard.
-    void SetUpPage();
+    // Makes the page the view shows, in `profile`, with the capture's scripts, channel and a
+    // request guard of its own.
+    void SetUpPage(QWebEngineProfile* profile);
     // Ends the page the view shows (its processes end at once, no handler of its runs, its
-    // dialogs close) and puts a new blank page in its place.
-    void ReplacePage();
+    // dialogs close) and puts a new blank page in its place. With kFreshProfile (the window is
+    // closed or reused) the new page gets a new profile, kept in memory only, and nothing a site
+    // stored in the old one reaches the next opening; after a capture the profile may stay.
+    enum class NextProfile { kSameProfile, kFreshProfile };
+    void ReplacePage(NextProfile next = NextProfile::kSameProfile);
     // The page ended by ReplacePage is kept, refusing every request, until its processes are
     // gone, what they sent has been refused, and no dialog of its is on the stack; then it is
-    // deleted (when overdue, whatever the rest).
+    // deleted (when overdue, whatever the rest), and after it a profile no page uses any more.
     void RetirePage(CapturePage* page);
     void DeleteRetiredPage(const QPointer<CapturePage>& page, bool overdue);
+    void DeleteProfileIfUnused(QWebEngineProfile* profile);
     // Opens the page the capture began on again, as a new document, keeping the name given.
     void ReopenCapturedPage();
     void ShowWindow();
@@ -230,10 +236,19 @@ private:
     QTimer* promptTimer_ = nullptr;
     CaptureRequestGuard* requestGuard_ = nullptr;
     PageMemoryWatch* watch_ = nullptr;
+    // The profile of the page shown, and the window's earlier profiles not yet deleted: until
+    // they are, the engine's proxy stays closed, and a page asked for waits in pendingAddress_.
+    QWebEngineProfile* profile_ = nullptr;
+    QList<QWebEngineProfile*> oldProfiles_;
+    QUrl pendingAddress_;
+    // The page that waited has been asked for, and has not begun loading yet.
+    bool deferredLoadStarting_ = false;
     // Pages ended and replaced, not yet deleted.
     QList<CapturePage*> retiredPages_;
     // The page has been sent to an address other than the blank page.
     bool pageShown_ = false;
+    // The profile has been sent to an address since it was made.
+    bool profileUsed_ = false;
     QUrl reopenedUrl_;
     InfoTip* quickHelp_ = nullptr;
     QPushButton* cmdAddSiteSearch_ = nullptr;

@@ -340,9 +340,9 @@ void frmWebBrowser::EndCapture() {
     captureTimer_->stop();
     promptTimer_->stop();
     page_->SetInterceptor({});
-    // The page the probe was typed into has been replaced by then; what the new page sends is
-    // still checked for the probe's words.
-    requestGuard_->BlockOnlyTheProbe(probe_);
+    // The page the probe was typed into is replaced next, and its guard, with the engine's
+    // proxy, refuses everything until then: ReplacePage gives the new page a guard that checks
+    // what it sends for the probe's words, and opens the proxy again.
     captureMode_ = kBrowsing;
     begun_ = false;
     finishing_ = false;

@@ -2,6 +2,7 @@
 
 // The capture browser under test, driven as a user drives it, against one local web server
 // that every host name reaches.
+#include "capture/engine_network.h"
 #include "capture/frm_web_browser.h"
 #include "icons/icon_web_server.h"
 #include "platform/capture_link/capture_protocol.h"
@@ -29,7 +30,8 @@ inline constexpr int kPromptAfterMs = 1000;
 inline constexpr int kCaptureLimitMs = 5000;
 
 // One server for the whole binary: the web engine reads its host rules once, when it starts,
-// and they name the server's port. Every host name reaches it.
+// and they name the server's port. Every host name reaches it, through the engine's proxy as the
+// capture program sets it up.
 inline kvtest::LocalHttpServer& Server() {
     static kvtest::LocalHttpServer* server = [] {
         auto* s = new kvtest::LocalHttpServer;
@@ -38,6 +40,8 @@ inline kvtest::LocalHttpServer& Server() {
                 QStringLiteral("--host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
                     .arg(s->BaseUrl().port())
                     .toUtf8());
+        // Lives as long as the engine, to the end of the program.
+        [[maybe_unused]] static auto* network = new EngineNetwork;
         return s;
     }();
     return *server;
@@ -80,6 +84,9 @@ inline const QString kOwn = QStringLiteral("rgb(0, 128, 0)");
 // The capture browser as the user drives it: typed addresses, the real mouse on the page.
 class CaptureBrowserTest : public testing::Test {
 protected:
+    // The engine and its proxy are set up before the proxy for web icons below.
+    const bool engineSetUp_ = Server().IsListening();
+
     void SetUp() override {
         ASSERT_TRUE(Server().IsListening());
         window_ = std::make_unique<frmWebBrowser>();
@@ -113,7 +120,9 @@ protected:
                        Page()->url().toString(QUrl::FullyEncoded) == address &&
                        !window_->windowTitle().contains("Loading");
             },
-            kWaitMs));
+            kWaitMs))
+            << address.toStdString() << " shows " << Page()->url().toString().toStdString()
+            << " titled " << window_->windowTitle().toStdString() << " loads " << loaded.count();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return RunJs(Page(), "document.readyState").toString() == "complete"; },
             kWaitMs));
@@ -164,9 +173,23 @@ protected:
         QTest::mouseClick(window_->cmdOk(), Qt::LeftButton);
     }
 
-    // Web icons are downloaded outside the web engine, through this server as their proxy.
+    // Web icons are downloaded outside the web engine, through this server as their proxy:
+    // the system's proxy setting, which the engine's own flags override, so that the engine's
+    // traffic goes through the capture proxy as in the capture program.
     kvtest::IconWebServer icons_;
-    kvtest::ProxyScope proxy_{icons_};
+    class DownloadProxyScope {
+    public:
+        explicit DownloadProxyScope(quint16 port) {
+            const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(port);
+            qputenv("http_proxy", proxy);
+            qputenv("https_proxy", proxy);
+            EngineNetwork::Current()->PointEngineAtProxy();
+        }
+        ~DownloadProxyScope() {
+            qunsetenv("http_proxy");
+            qunsetenv("https_proxy");
+        }
+    } proxy_{icons_.Port()};
     std::unique_ptr<frmWebBrowser> window_;
     QStringList boxes_;
     QList<capture::Message> saves_;

@@ -554,7 +554,7 @@ QByteArray BodyChromiumSends(const QString& pageFile, const QByteArray& path) {
     const qsizetype before = Server().Requests().size();
     QProcess chromium;
     chromium.start(kChromium,
-                   {"--headless", "--no-sandbox", "--disable-gpu",
+                   {"--headless", "--no-sandbox", "--disable-gpu", "--no-proxy-server",
                     "--user-data-dir=" + kvtest::TempHome::Current().Root() + "/chromium",
                     HostRules(Server().BaseUrl().port()), "--virtual-time-budget=5000",
                     "--dump-dom", pageFile});

@@ -50,6 +50,8 @@ ChromeDriver::ChromeDriver(const QString& profileFolder, int port, PageLoad page
                          "--disable-sync",
                          "--user-data-dir=" + profileFolder,
                          "--window-size=1000,700"};
+    // Straight to the test's servers, whatever proxy the test sets for its own downloads.
+    arguments.append("--no-proxy-server");
     if (port > 0)
         arguments.append(QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(port));
     for (const QString& argument : moreArguments) arguments.append(argument);

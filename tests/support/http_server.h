@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -14,7 +15,8 @@ class QTcpSocket;
 namespace kvtest {
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers every request with 200 and a fixed HTML
-// body and records what it was sent. Requests larger than its limits are refused.
+// body and records what it was sent. Requests larger than its limits are refused. A request to
+// upgrade to a WebSocket is accepted, and the messages sent on the socket are recorded.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +51,13 @@ public:
     QList<Request> Requests() const { return requests_; }
     // Pumps the event loop until at least n requests arrived or the time is up.
     bool WaitForRequests(int n, int timeoutMs) const;
+    // The text and binary messages received on WebSockets, in the order they came.
+    QList<QByteArray> WebSocketMessages() const { return socketMessages_; }
+    int OpenWebSockets() const { return static_cast<int>(webSockets_.size()); }
 
 private:
+    void AcceptWebSocket(QTcpSocket* socket, const Request& request);
+    void ReadFrames(QTcpSocket* socket, QByteArray& buffer);
     void ReadFrom(QTcpSocket* socket, QByteArray& buffer);
     void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
                 const QByteArray& contentType = "text/html; charset=utf-8");
@@ -59,6 +66,8 @@ private:
     TcpConnections connections_{
         server_, [this](QTcpSocket* socket, QByteArray& unread) { ReadFrom(socket, unread); }};
     QList<Request> requests_;
+    QSet<QTcpSocket*> webSockets_;
+    QList<QByteArray> socketMessages_;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> pages_;
     QByteArray responseBody_ = "<!DOCTYPE html><html><body><p>ok</p></body></html>";
     QByteArray responseStatus_ = "200 OK";
