@@ -40,6 +40,9 @@ EngineNetwork::EngineNetwork() {
         engine_flags::Take(flags, QLatin1String(name));
     flags.append(QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(port_));
     flags.append(QStringLiteral("--proxy-bypass-list=<-loopback>"));
+    // A page's peer connections send UDP, which no HTTP proxy carries.
+    engine_flags::Take(flags, QStringLiteral("force-webrtc-ip-handling-policy"));
+    flags.append(QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"));
     // The rules stay the engine's too, for whatever it reaches by itself; never for the
     // proxy's own address.
     if (!rules.isEmpty())

@@ -5,6 +5,8 @@
 #include "capture/engine_network.h"
 #include "search/search_dispatch.h"
 
+#include <QUdpSocket>
+
 namespace kv {
 namespace {
 
@@ -99,6 +101,31 @@ TEST_F(CaptureNetworkTest, SocketsAndWorkersSendNothingDuringACapture) {
     Open(page);
     ASSERT_TRUE(WaitForLoadsTold(2)) << LoadsTold()[0] << LoadsTold()[1] << LoadsTold()[2];
     EXPECT_TRUE(Leaks(probe).isEmpty()) << Leaks(probe).join('\n').toStdString();
+}
+
+// A page's peer connection asks a STUN server on this computer, by UDP, which no proxy carries:
+// the engine sends no UDP that does not go through its proxy.
+TEST_F(CaptureNetworkTest, APeerConnectionSendsNothingAroundTheProxy) {
+    QUdpSocket stun;
+    ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
+    Server().SetPage("/rtc.html",
+                     "<!DOCTYPE html><html><body><script>"
+                     "window.gathered = false;"
+                     "const pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:" +
+                         QByteArray::number(stun.localPort()) +
+                         "'}]});"
+                         "pc.onicegatheringstatechange = () => {"
+                         "  if (pc.iceGatheringState === 'complete') window.gathered = true; };"
+                         "pc.createDataChannel('x');"
+                         "pc.createOffer().then((offer) => pc.setLocalDescription(offer));"
+                         "</script></body></html>");
+    window_->AddEngine();
+    Open(Site("/rtc.html"));
+    // Gathering ends at once when the server cannot be asked.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stun.hasPendingDatagrams() || RunJs(Page(), "window.gathered").toBool(); },
+        kWaitMs));
+    EXPECT_FALSE(stun.hasPendingDatagrams());
 }
 
 // A page that keeps what it is given in every kind of storage a site has, and tells what it
