@@ -258,7 +258,8 @@ void frmWebBrowser::BuildStatusAndButtons() {
         if (captureMode_ == kCapturing) {
             qCInfo(lcCapture) << "the user gave the capture up";
             EndCapture();
-            ReplacePage();
+            // The workers of the page's profile may hold the probe: they go with it.
+            ReplacePage(NextProfile::kFreshProfile);
             ReopenCapturedPage();
             return;
         }

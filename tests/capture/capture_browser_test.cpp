@@ -211,13 +211,18 @@ TEST_F(CaptureBrowserTest, OnlyTextAreasUsedAsOneLineBoxesAreOffered) {
         page += QByteArray(box.id) == "inrole" ? "<div role=\"search\">" + area + "</div>" : area;
         if (!box.offered) multiLineOnly += area;
     }
-    // Each click has reached the page once the page's own listener, the last to hear it, has.
-    int clicks = 0;
+    // Each click has reached the page once the page's own listener, the last to hear it, has. A
+    // view given a new page may take a moment before it takes the mouse: a lost click is
+    // made again.
     const auto clickAndWait = [&](const char* id) {
-        Click(QStringLiteral("#") + id);
-        ++clicks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return RunJs(Page(), "window.ups").toInt() >= clicks; },
-                                    kWaitMs));
+        const int before = RunJs(Page(), "window.ups").toInt();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                Click(QStringLiteral("#") + id);
+                return QTest::qWaitFor([&] { return RunJs(Page(), "window.ups").toInt() > before; },
+                                       2000);
+            },
+            kWaitMs));
     };
 
     Server().SetPage("/areas.html", page + "</body></html>");
@@ -232,7 +237,6 @@ TEST_F(CaptureBrowserTest, OnlyTextAreasUsedAsOneLineBoxesAreOffered) {
     Server().SetPage("/letters.html", multiLineOnly + "</body></html>");
     window_->AddEngine();
     Open(Site("/letters.html"));
-    clicks = 0;
     for (const auto& box : boxes) {
         if (box.offered) continue;
         clickAndWait(box.id);
