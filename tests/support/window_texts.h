@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +26,23 @@
 #include <vector>
 
 namespace kvtest {
+
+// The application's font `scale` times the desktop's for as long as it lives; the desktop's font
+// comes back at its end, also when a test's assertion leaves early.
+class ScaledAppFont {
+public:
+    explicit ScaledAppFont(double scale) {
+        QFont font = desktop_;
+        font.setPointSizeF(desktop_.pointSizeF() * scale);
+        QApplication::setFont(font);
+    }
+    ~ScaledAppFont() { QApplication::setFont(desktop_); }
+    ScaledAppFont(const ScaledAppFont&) = delete;
+    ScaledAppFont& operator=(const ScaledAppFont&) = delete;
+
+private:
+    const QFont desktop_ = QApplication::font();
+};
 
 inline QString WindowTextWithoutMnemonics(const QString& text) {
     QString shown;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/frm_report_site.h"
 
 #include "support/qt_printers.h"
+#include "support/window_texts.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -94,12 +95,9 @@ TEST_F(ReportSiteTest, ShowsTheDesignedTextsAndPlaces) {
 // The address is shown across its whole box, at the desktop's font and at one half as large again,
 // however much room the captions took.
 TEST(ReportSiteLayoutTest, TheAddressFillsItsBoxAtEachFontSize) {
-    const QFont desktopFont = QApplication::font();
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
-        QFont font = desktopFont;
-        font.setPointSizeF(font.pointSizeF() * scale);
-        QApplication::setFont(font);
+        const kvtest::ScaledAppFont font(scale);
         frmReportSite dialog([](const QString&, const QString&, const QString&) {});
         auto* box = dialog.findChild<QLineEdit*>("txtAddress");
         auto* address = dialog.findChild<QLabel*>("lblAddress");
@@ -117,7 +115,6 @@ TEST(ReportSiteLayoutTest, TheAddressFillsItsBoxAtEachFontSize) {
         EXPECT_EQ(email->x(), box->x());
         EXPECT_EQ(email->width(), box->width());
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST_F(ReportSiteTest, EachOpeningShowsItsAddressWithEmptyFields) {

@@ -372,12 +372,9 @@ TEST_F(SettingsDialogsTest, CaptionsUseTheLinuxDesktopsWords) {
 // The two frames on the left are designed alike and stay alike however their texts grew them, at
 // the desktop's font and at one half as large again; the hotkey frame stays clear of both.
 TEST_F(SettingsDialogsTest, TheFramesDesignedAlikeAreAsWideAsEachOther) {
-    const QFont desktopFont = QApplication::font();
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
-        QFont font = desktopFont;
-        font.setPointSizeF(font.pointSizeF() * scale);
-        QApplication::setFont(font);
+        const kvtest::ScaledAppFont font(scale);
         auto settings = NewSettings();
         const QRect start = Child<QGroupBox>(*settings, "fraStart")->geometry();
         const QRect search = Child<QGroupBox>(*settings, "frafrmMain")->geometry();
@@ -391,7 +388,6 @@ TEST_F(SettingsDialogsTest, TheFramesDesignedAlikeAreAsWideAsEachOther) {
             EXPECT_FALSE(frame->geometry().intersects(search)) << frame->objectName().toStdString();
         }
     }
-    QApplication::setFont(desktopFont);
 }
 
 class HotKeyDialogTest : public SettingsDialogsTest {
@@ -537,11 +533,8 @@ TEST_F(CommandLineHotKeyDialogTest, TellsHowToBindTheCommandOnThisDesktopForTheC
 
 // The guidance is longer than the design's notice, and longer again for other keys.
 TEST_F(CommandLineHotKeyDialogTest, TheGuidanceShowsWholeOnEveryDesktopAndAtALargerFont) {
-    const QFont desktopFont = QApplication::font();
     for (const double scale : {1.0, 1.5}) {
-        QFont font = desktopFont;
-        font.setPointSizeF(desktopFont.pointSizeF() * scale);
-        QApplication::setFont(font);
+        const kvtest::ScaledAppFont font(scale);
         for (const char* desktop : {"sway", "Hyprland", "GNOME", "LXQt"}) {
             SCOPED_TRACE(testing::Message() << desktop << " at " << scale);
             qputenv("XDG_CURRENT_DESKTOP", desktop);
@@ -554,7 +547,6 @@ TEST_F(CommandLineHotKeyDialogTest, TheGuidanceShowsWholeOnEveryDesktopAndAtALar
             EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
         }
     }
-    QApplication::setFont(desktopFont);
 }
 
 TEST_F(CommandLineHotKeyDialogTest, OkSavesTheCombinationWithoutRegisteringOrComplaining) {

@@ -143,7 +143,6 @@ TEST_F(ManagerDesktopTest, AtItsSmallestTheManagerShowsEveryControlWhole) {
         kvtest::AddEngineRow(store.Definitions(),
                              {QStringLiteral("Engine %1").arg(i), i, {}, false, {}});
     window->ReloadEngines();
-    const QFont desktopFont = QApplication::font();
     for (const bool notice : {false, true}) {
         if (notice)
             window->ShowNotice(QStringLiteral(
@@ -153,9 +152,7 @@ TEST_F(ManagerDesktopTest, AtItsSmallestTheManagerShowsEveryControlWhole) {
         for (const double scale : {1.0, 1.5}) {
             SCOPED_TRACE(std::string(notice ? "with" : "without") + " the notice, font x" +
                          std::to_string(scale));
-            QFont font = desktopFont;
-            font.setPointSizeF(font.pointSizeF() * scale);
-            QApplication::setFont(font);
+            const kvtest::ScaledAppFont font(scale);
             // The new font's events reach the window before its smallest size is asked.
             QApplication::processEvents();
             window->resize(window->minimumSize());
@@ -178,7 +175,6 @@ TEST_F(ManagerDesktopTest, AtItsSmallestTheManagerShowsEveryControlWhole) {
             }
         }
     }
-    QApplication::setFont(desktopFont);
 }
 
 // Keywords typed into the field are kept, in the store's file, as soon as the user goes back to
