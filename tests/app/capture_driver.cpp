@@ -142,12 +142,18 @@ QRect CaptureDesktopTest::OpenSite(const QString& window, const QByteArray& path
     const QRect geometry = WindowGeometry(window);
     // The address box fills the middle of the cool bar's second row.
     constexpr int kAddressBoxMiddle = 137;
-    ClickMouse(geometry.topLeft() + QPoint(geometry.width() / 2, kAddressBoxMiddle));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", Site(path)});
-    Xdotool({"key", "Return"});
-    EXPECT_TRUE(WaitUntil([&] { return RequestsFor(path) > 0; }, kPageWaitMs))
-        << "the site was asked for " << path.constData();
+    // A window that has only just come up on a busy machine may not take the first click and
+    // keys yet: the address is typed again until the site is asked for.
+    constexpr int kTries = 6;
+    bool asked = false;
+    for (int attempt = 0; attempt < kTries && !asked; ++attempt) {
+        ClickMouse(geometry.topLeft() + QPoint(geometry.width() / 2, kAddressBoxMiddle));
+        Xdotool({"key", "ctrl+a"});
+        Xdotool({"type", Site(path)});
+        Xdotool({"key", "Return"});
+        asked = WaitUntil([&] { return RequestsFor(path) > 0; }, kPageWaitMs / kTries);
+    }
+    EXPECT_TRUE(asked) << "the site was asked for " << path.constData();
     EXPECT_TRUE(WaitUntil([&] { return VisibleWindow(captureTitle_) == window; }, kPageWaitMs))
         << "the caption lost its \" (Loading...)\"";
     QRect field;
