@@ -258,8 +258,7 @@ void frmWebBrowser::BuildStatusAndButtons() {
         if (captureMode_ == kCapturing) {
             qCInfo(lcCapture) << "the user gave the capture up";
             EndCapture();
-            // The workers of the page's profile may hold the probe: they go with it.
-            ReplacePage(NextProfile::kFreshProfile);
+            ReplacePage();
             ReopenCapturedPage();
             return;
         }

@@ -314,10 +314,9 @@ void frmWebBrowser::Stored(bool ok, const QString& error) {
         return;
     }
     // The page may hold timers and unload handlers that read the field while the probe was in
-    // it: it is ended before the window is told or closed. Its profile goes too, with any
-    // worker the page handed the probe to.
+    // it: it is ended before the window is told or closed.
     EndCapture();
-    ReplacePage(NextProfile::kFreshProfile);
+    ReplacePage();
     emit CaptureFinished(true);
     close();
 }
@@ -329,7 +328,7 @@ void frmWebBrowser::Fail(QMessageBox::Icon icon, const QString& text, AfterFailu
     const bool capturing = captureMode_ == kCapturing;
     EndCapture();
     if (capturing) {
-        ReplacePage(NextProfile::kFreshProfile);
+        ReplacePage();
         if (after == AfterFailure::ReopenPage) ReopenCapturedPage();
     }
     messageBox_(icon, kErrorTitle, text);
